@@ -1,0 +1,39 @@
+#pragma once
+// The image table and the crawl that fills it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class FolderList;
+class FileList;
+} // namespace platform
+
+struct ImageRecord {
+    std::string FileName;    // the file's name alone
+    std::string FullPath;    // FolderPath, the separator, FileName
+    std::string FolderPath;  // the folder the file list reported
+};
+
+namespace MAinModule {
+
+inline constexpr std::int16_t MaxImages = 500;
+
+// Slots 1 to 500; element 0 is never used. Overwritten slot by slot, never cleared.
+extern std::array<ImageRecord, MaxImages + 1> ImageRecords;
+// Slots that the last crawl filled (0 to 500).
+extern std::int16_t ImageCount;
+// The registry's cache value as read (path, NUL, blanks) and "\Content.IE5".
+extern std::string CacheFolder;
+
+// True when slot lies within 1 to 500.
+bool IsValidSlot(std::int32_t slot);
+
+// Reads the cache location from the registry and records every *.bin file in
+// the immediate sub-folders of the cache root's first sub-folder. Dir1 and
+// File1 are the window's hidden folder and file lists (File1's pattern is
+// "*.bin"). Shows the hourglass while it runs.
+void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1);
+
+} // namespace MAinModule

@@ -1,0 +1,57 @@
+#include "Commands.h"
+
+#include "MessageBox.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const usage =
+    "Usage: glintrove-cli <command> [arguments]\n"
+    "\n"
+    "Commands:\n"
+    "  list                        Search the web cache of the Wine prefix\n"
+    "                              ($WINEPREFIX, else ~/.wine) and print one line\n"
+    "                              per image: slot, file name, folder, full path,\n"
+    "                              separated by tabs.\n"
+    "  preview <file> <out.bmp>    Decode a PNG file as the preview shows it and\n"
+    "                              write that picture as a 24-bit BMP.\n"
+    "  export <folder> [<slot>...] Search, then copy the given slots (all when none\n"
+    "                              is given) into <folder> as .png files.\n"
+    "\n"
+    "Messages go to standard error as \"<title>: <text>\".\n"
+    "Exit status: 0 success, 1 an error was reported, 2 usage error.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A core application gives the platform layer its event loop and string
+    // conversions; the command-line tool shows no window.
+    QCoreApplication app(argc, argv);
+    platform::ConsoleMessageBox console;
+    platform::ScopedMessageBoxService messages(console);
+
+    if (argc < 2) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    cli::Args args(argv + 2, argv + argc);
+    if (command == "list")
+        return cli::RunList(args);
+    if (command == "preview")
+        return cli::RunPreview(args);
+    if (command == "export")
+        return cli::RunExport(args);
+    std::fprintf(stderr, "glintrove-cli: unknown command '%s'\n\n%s", command.c_str(), usage);
+    return 2;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace platform {
+
+// Delivers every pending window event, then returns.
+void DoEvents();
+
+} // namespace platform

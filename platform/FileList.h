@@ -1,0 +1,37 @@
+#pragma once
+// The hidden file list (File1) of the original toolkit as plain enumeration.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class FileList {
+public:
+    explicit FileList(std::string pattern = "*.*") : pattern_(std::move(pattern)) {}
+
+    // The name pattern ('*' and '?'), matched regardless of case.
+    void SetPattern(std::string pattern);
+    const std::string& Pattern() const { return pattern_; }
+
+    // Takes the folder as its own (up to its first NUL; Windows paths mapped)
+    // and lists the names of its regular files that match the pattern, sorted
+    // by name case-insensitively, ties by the exact name. Links are not
+    // followed. A folder that cannot be read lists nothing.
+    void SetPath(std::string_view path);
+    const std::string& Path() const { return path_; }
+    bool IsReadable() const { return readable_; }
+    std::int32_t ListCount() const { return static_cast<std::int32_t>(names_.size()); }
+    // Bare name of the j-th file (0-based); empty outside the list.
+    const std::string& List(std::int32_t j) const;
+
+private:
+    std::string pattern_;
+    std::string path_;
+    bool readable_ = false;
+    std::vector<std::string> names_;
+};
+
+} // namespace platform

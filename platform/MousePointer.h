@@ -1,0 +1,16 @@
+#pragma once
+// The screen's mouse pointer as a state, like the original toolkit's
+// Screen.MousePointer: 11 shows the hourglass, 0 the default pointer. It is a
+// state, not a stack, so nested long work always ends on the default pointer.
+
+namespace platform {
+
+enum MousePointerShape : int {
+    vbDefault = 0,
+    vbHourglass = 11,
+};
+
+void SetMousePointer(int shape);
+int MousePointer();
+
+} // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "MessageBox.h"
+
+class QWidget;
+
+namespace platform {
+
+// The window program's message box: a modal QMessageBox with the icon of the
+// style. Qt breaks lines only at line feeds, so a lone CR is shown as a line
+// break; the text handed in stays as it is.
+class QtMessageBox final : public MessageBoxService {
+public:
+    explicit QtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
+    void Show(const std::string& prompt, int style, const std::string& title) override;
+    // The text as the box displays it: each CR (alone or before LF) one line break.
+    static std::string DisplayText(const std::string& prompt);
+
+private:
+    QWidget* parent_;
+};
+
+} // namespace platform
