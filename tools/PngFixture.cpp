@@ -1,0 +1,202 @@
+#include "PngFixture.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace pngfixture {
+
+int Channels(int colorType)
+{
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_PALETTE: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 0;
+    }
+}
+
+std::uint32_t Sample(const Spec& spec, std::int32_t x, std::int32_t y, int c)
+{
+    const std::uint32_t max = (1u << spec.bitDepth) - 1u;
+    // A cheap integer hash keeps neighbouring pixels different, so that a
+    // mirrored, flipped or shifted picture never matches by accident.
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                      static_cast<std::uint32_t>(c + 1) * 83492791u ^ spec.seed * 2654435761u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    if (spec.colorType == PNG_COLOR_TYPE_PALETTE)
+        return h % (max + 1u);
+    return h & max;
+}
+
+void PaletteEntry(int i, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b)
+{
+    r = static_cast<std::uint8_t>(i * 37 + 11);
+    g = static_cast<std::uint8_t>(255 - i * 11);
+    b = static_cast<std::uint8_t>(i * 101 + 7);
+}
+
+namespace {
+
+std::uint8_t To8(std::uint32_t v, int bitDepth)
+{
+    if (bitDepth == 16)
+        return static_cast<std::uint8_t>((v * 255u + 32895u) / 65535u);
+    if (bitDepth == 8)
+        return static_cast<std::uint8_t>(v);
+    const std::uint32_t max = (1u << bitDepth) - 1u;
+    return static_cast<std::uint8_t>(v * 255u / max);
+}
+
+struct WriteTarget {
+    std::vector<unsigned char>* out;
+};
+
+void WriteToVector(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* target = static_cast<WriteTarget*>(png_get_io_ptr(png));
+    target->out->insert(target->out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+// Kept free of C++ objects with destructors between setjmp and any longjmp.
+bool EncodeRows(const Spec& spec, png_bytep* rows, png_color* palette, int paletteSize,
+                png_bytep trnsAlpha, int trnsCount, png_color_16* trnsColour, WriteTarget* target)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, target, WriteToVector, FlushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
+                 spec.bitDepth, spec.colorType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (spec.colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette, paletteSize);
+    if (trnsCount > 0 || trnsColour)
+        png_set_tRNS(png, info, trnsAlpha, trnsCount, trnsColour);
+    png_set_rows(png, info, rows);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+void Rgb8(const Spec& spec, std::int32_t x, std::int32_t y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b)
+{
+    switch (spec.colorType) {
+    case PNG_COLOR_TYPE_PALETTE:
+        PaletteEntry(static_cast<int>(Sample(spec, x, y, 0)), r, g, b);
+        return;
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        r = g = b = To8(Sample(spec, x, y, 0), spec.bitDepth);
+        return;
+    default:
+        r = To8(Sample(spec, x, y, 0), spec.bitDepth);
+        g = To8(Sample(spec, x, y, 1), spec.bitDepth);
+        b = To8(Sample(spec, x, y, 2), spec.bitDepth);
+        return;
+    }
+}
+
+std::vector<unsigned char> Encode(const Spec& spec)
+{
+    const int channels = Channels(spec.colorType);
+    if (channels == 0 || spec.width <= 0 || spec.height <= 0)
+        return {};
+    const std::size_t bitsPerPixel = static_cast<std::size_t>(channels) * static_cast<std::size_t>(spec.bitDepth);
+    const std::size_t rowBytes = (static_cast<std::size_t>(spec.width) * bitsPerPixel + 7) / 8;
+    std::vector<unsigned char> pixels(rowBytes * static_cast<std::size_t>(spec.height), 0);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(spec.height));
+    for (std::int32_t y = 0; y < spec.height; ++y) {
+        unsigned char* row = pixels.data() + rowBytes * static_cast<std::size_t>(y);
+        rows[static_cast<std::size_t>(y)] = row;
+        std::size_t bit = 0;
+        for (std::int32_t x = 0; x < spec.width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const std::uint32_t v = Sample(spec, x, y, c);
+                if (spec.bitDepth == 16) {
+                    row[bit / 8] = static_cast<unsigned char>(v >> 8);
+                    row[bit / 8 + 1] = static_cast<unsigned char>(v & 0xff);
+                } else if (spec.bitDepth == 8) {
+                    row[bit / 8] = static_cast<unsigned char>(v);
+                } else {
+                    // Packed samples: the leftmost pixel in the high bits.
+                    const int shift = 8 - spec.bitDepth - static_cast<int>(bit % 8);
+                    row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | (v << shift));
+                }
+                bit += static_cast<std::size_t>(spec.bitDepth);
+            }
+        }
+    }
+
+    std::vector<png_color> palette;
+    std::vector<png_byte> trnsAlpha;
+    png_color_16 trnsColour{};
+    bool colourKey = false;
+    if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+        const int entries = 1 << spec.bitDepth;
+        for (int i = 0; i < entries; ++i) {
+            png_color c;
+            PaletteEntry(i, c.red, c.green, c.blue);
+            palette.push_back(c);
+            if (spec.withTrns)
+                trnsAlpha.push_back(static_cast<png_byte>(255 - i * 7));
+        }
+    } else if (spec.withTrns && (spec.colorType == PNG_COLOR_TYPE_GRAY || spec.colorType == PNG_COLOR_TYPE_RGB)) {
+        colourKey = true;
+        trnsColour.gray = static_cast<png_uint_16>(Sample(spec, 0, 0, 0));
+        trnsColour.red = static_cast<png_uint_16>(Sample(spec, 0, 0, 0));
+        trnsColour.green = static_cast<png_uint_16>(spec.colorType == PNG_COLOR_TYPE_RGB ? Sample(spec, 0, 0, 1) : 0);
+        trnsColour.blue = static_cast<png_uint_16>(spec.colorType == PNG_COLOR_TYPE_RGB ? Sample(spec, 0, 0, 2) : 0);
+    }
+
+    std::vector<unsigned char> out;
+    WriteTarget target{&out};
+    const bool ok = EncodeRows(spec, rows.data(), palette.empty() ? nullptr : palette.data(),
+                               static_cast<int>(palette.size()), trnsAlpha.empty() ? nullptr : trnsAlpha.data(),
+                               static_cast<int>(trnsAlpha.size()), colourKey ? &trnsColour : nullptr, &target);
+    if (!ok)
+        out.clear();
+    return out;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file)
+        return false;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        return false;
+    return std::fclose(file.release()) == 0;
+}
+
+bool Write(const std::string& path, const Spec& spec, std::string* error)
+{
+    const std::vector<unsigned char> bytes = Encode(spec);
+    if (bytes.empty()) {
+        if (error)
+            *error = "cannot encode this kind of PNG";
+        return false;
+    }
+    if (!WriteBytes(path, bytes)) {
+        if (error)
+            *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace pngfixture

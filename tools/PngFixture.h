@@ -1,0 +1,45 @@
+#pragma once
+// Writes PNG files of every kind with a known, reproducible content, for
+// tests, benchmarks and the sample Wine prefix.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pngfixture {
+
+struct Spec {
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    int colorType = 2;   // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
+    int bitDepth = 8;    // 1, 2, 4, 8 or 16 as the colour type allows
+    bool interlaced = false;
+    bool withTrns = false;   // a tRNS chunk (grey, RGB and palette only)
+    std::uint32_t seed = 1;  // varies the pattern
+};
+
+// Number of samples a pixel has for the colour type (palette: 1 index).
+int Channels(int colorType);
+
+// The stored sample of channel c of pixel (x, y), in 0 .. 2^bitDepth - 1.
+// Channels are in PNG order: grey or R,G,B (or palette index), then alpha.
+std::uint32_t Sample(const Spec& spec, std::int32_t x, std::int32_t y, int c);
+
+// Palette entry i (r, g, b) of palette images; the palette has
+// 2^bitDepth entries (at most 256).
+void PaletteEntry(int i, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
+
+// The colour a pixel shows when alpha is dropped and samples are reduced to
+// 8 bits (16-bit samples scaled with rounding, low-bit grey spread over 0..255).
+void Rgb8(const Spec& spec, std::int32_t x, std::int32_t y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
+
+// Encodes the image; empty on failure.
+std::vector<unsigned char> Encode(const Spec& spec);
+
+// Writes the image to path; false (with *error) on failure.
+bool Write(const std::string& path, const Spec& spec, std::string* error = nullptr);
+
+// Writes raw bytes to path; false on failure.
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+
+} // namespace pngfixture
