@@ -28,7 +28,16 @@ case "${1:-}" in
 run)
     install_missing
     build
-    exec build/cli/glintrove-cli list
+    if [ -z "${WINEPREFIX:-}" ] && [ ! -f "$HOME/.wine/user.reg" ]; then
+        build/tools/glintrove-sample-prefix build/sample-prefix >/dev/null
+        export WINEPREFIX="$PWD/build/sample-prefix"
+        echo "No Wine prefix found: using the sample prefix in $WINEPREFIX"
+    fi
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "No display: glintrove needs one. The command-line tool works without: build/cli/glintrove-cli --help"
+        exec build/cli/glintrove-cli list
+    fi
+    exec build/ui/glintrove
     ;;
 test)
     install_missing
