@@ -42,8 +42,8 @@ public:
     std::int32_t Height() const;
     void SetWidth(std::int32_t twips);
     void SetHeight(std::int32_t twips);
-    std::int32_t WidthPixels() const { return image_.width(); }
-    std::int32_t HeightPixels() const { return image_.height(); }
+    std::int32_t WidthPixels() const { return widthPixels_; }
+    std::int32_t HeightPixels() const { return heightPixels_; }
 
     QColor BackColor() const { return backColor_; }
     void SetBackColor(QColor color) { backColor_ = color; }
@@ -64,14 +64,23 @@ public:
     std::function<void()> onChanged;
 
 private:
-    void Resize(std::int32_t widthPixels, std::int32_t heightPixels);
+    // Gives the box a new size, cleared to the background colour. False, with
+    // the old size and image kept, when no image of that size can be made.
+    bool Resize(std::int32_t widthPixels, std::int32_t heightPixels);
+    bool EnsureDC();
 
     std::int16_t scaleMode_ = vbTwips;
     QColor backColor_ = QColor(255, 255, 255);
-    QImage image_;       // the persistent image
-    HDC hdc_ = 0;        // memory DC over the image's bitmap, made on demand
+    std::int32_t widthPixels_ = 0;
+    std::int32_t heightPixels_ = 0;
+    // The persistent image is a top-down 24-bit DIB section selected into
+    // the box's own memory DC, so a DIB painted into hDC() moves row by row
+    // with block copies. A box of no pixels has no bitmap.
+    HDC hdc_ = 0;
     HBITMAP bitmap_ = 0;
-    HGDIOBJ oldObject_ = 0;
+    HGDIOBJ oldObject_ = 0; // the DC's default bitmap, put back before bitmap_ goes
+    std::uint8_t* bits_ = nullptr;
+    std::int64_t stride_ = 0;
 };
 
 } // namespace platform
