@@ -46,7 +46,7 @@ namespace {
 std::uint8_t To8(std::uint32_t v, int bitDepth)
 {
     if (bitDepth == 16)
-        return static_cast<std::uint8_t>((v * 255u + 32895u) / 65535u);
+        return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u); // round(v * 255 / 65535)
     if (bitDepth == 8)
         return static_cast<std::uint8_t>(v);
     const std::uint32_t max = (1u << bitDepth) - 1u;
@@ -189,6 +189,103 @@ bool Write(const std::string& path, const Spec& spec, std::string* error)
     if (bytes.empty()) {
         if (error)
             *error = "cannot encode this kind of PNG";
+        return false;
+    }
+    if (!WriteBytes(path, bytes)) {
+        if (error)
+            *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool ImageIsConsistent(const Image& image)
+{
+    const int channels = Channels(image.colorType);
+    const int depth = image.bitDepth;
+    if (channels == 0 || image.width <= 0 || image.height <= 0 || image.width > 0x10000 || image.height > 0x10000)
+        return false;
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        return false;
+    const std::size_t expected = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
+                                 static_cast<std::size_t>(channels);
+    if (image.samples.size() != expected)
+        return false;
+    std::uint32_t limit = (1u << depth) - 1u;
+    if (image.colorType == PNG_COLOR_TYPE_PALETTE) {
+        if (depth > 8 || image.palette.empty() || image.palette.size() > (1u << depth) ||
+            image.paletteAlpha.size() > image.palette.size())
+            return false;
+        limit = static_cast<std::uint32_t>(image.palette.size()) - 1u;
+    } else if (!image.palette.empty() || !image.paletteAlpha.empty()) {
+        return false;
+    }
+    for (const std::uint16_t sample : image.samples)
+        if (sample > limit)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<unsigned char> EncodeImage(const Image& image)
+{
+    if (!ImageIsConsistent(image))
+        return {};
+    const int channels = Channels(image.colorType);
+    const std::size_t samplesPerRow = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
+    const std::size_t rowBytes = (samplesPerRow * static_cast<std::size_t>(image.bitDepth) + 7) / 8;
+    std::vector<unsigned char> pixels(rowBytes * static_cast<std::size_t>(image.height), 0);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        unsigned char* row = pixels.data() + rowBytes * y;
+        rows[y] = row;
+        const std::uint16_t* in = image.samples.data() + samplesPerRow * y;
+        for (std::size_t s = 0; s < samplesPerRow; ++s) {
+            const std::uint32_t v = in[s];
+            if (image.bitDepth == 16) {
+                row[2 * s] = static_cast<unsigned char>(v >> 8);
+                row[2 * s + 1] = static_cast<unsigned char>(v & 0xff);
+            } else if (image.bitDepth == 8) {
+                row[s] = static_cast<unsigned char>(v);
+            } else {
+                // Packed samples: the leftmost pixel in the high bits.
+                const std::size_t bit = s * static_cast<std::size_t>(image.bitDepth);
+                const int shift = 8 - image.bitDepth - static_cast<int>(bit % 8);
+                row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | (v << shift));
+            }
+        }
+    }
+
+    std::vector<png_color> palette;
+    for (const auto& entry : image.palette)
+        palette.push_back(png_color{entry[0], entry[1], entry[2]});
+    std::vector<png_byte> trnsAlpha(image.paletteAlpha.begin(), image.paletteAlpha.end());
+
+    Spec spec;
+    spec.width = image.width;
+    spec.height = image.height;
+    spec.colorType = image.colorType;
+    spec.bitDepth = image.bitDepth;
+    spec.interlaced = image.interlaced;
+    std::vector<unsigned char> out;
+    WriteTarget target{&out};
+    const bool ok = EncodeRows(spec, rows.data(), palette.empty() ? nullptr : palette.data(),
+                               static_cast<int>(palette.size()), trnsAlpha.empty() ? nullptr : trnsAlpha.data(),
+                               static_cast<int>(trnsAlpha.size()), nullptr, &target);
+    if (!ok)
+        out.clear();
+    return out;
+}
+
+bool WriteImage(const std::string& path, const Image& image, std::string* error)
+{
+    const std::vector<unsigned char> bytes = EncodeImage(image);
+    if (bytes.empty()) {
+        if (error)
+            *error = "cannot encode this picture";
         return false;
     }
     if (!WriteBytes(path, bytes)) {

@@ -2,6 +2,7 @@
 // Writes PNG files of every kind with a known, reproducible content, for
 // tests, benchmarks and the sample Wine prefix.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,5 +42,26 @@ bool Write(const std::string& path, const Spec& spec, std::string* error = nullp
 
 // Writes raw bytes to path; false on failure.
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// A picture given sample by sample, for images drawn with pixel math.
+struct Image {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    int colorType = 2;   // as in Spec
+    int bitDepth = 8;
+    bool interlaced = false;
+    // Row by row, Channels(colorType) samples a pixel in PNG order, each in
+    // 0 .. 2^bitDepth - 1 (palette images: an index into palette).
+    std::vector<std::uint16_t> samples;
+    std::vector<std::array<std::uint8_t, 3>> palette;  // palette images: 1 to 2^bitDepth entries
+    std::vector<std::uint8_t> paletteAlpha;            // optional tRNS, at most one per entry
+};
+
+// Encodes the picture; empty when it is inconsistent (sizes, sample range,
+// palette) or cannot be encoded.
+std::vector<unsigned char> EncodeImage(const Image& image);
+
+// Writes the picture to path; false (with *error) on failure.
+bool WriteImage(const std::string& path, const Image& image, std::string* error = nullptr);
 
 } // namespace pngfixture

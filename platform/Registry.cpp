@@ -1,0 +1,217 @@
+#include "Registry.h"
+
+#include "CaseFold.h"
+#include "WinePaths.h"
+#include "WineRegistryFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace platform {
+namespace {
+
+RegistryApi* installed = nullptr;
+
+bool IsPredefined(HKEY key) { return key >= HKEY_CLASSES_ROOT && key <= 0x80000006u; }
+
+// The registry file behind a predefined root, or an empty name when Wine
+// keeps none for it.
+std::string FileOfRoot(HKEY root)
+{
+    if (root == HKEY_CURRENT_USER)
+        return WinePrefix() + "/user.reg";
+    if (root == HKEY_LOCAL_MACHINE)
+        return WinePrefix() + "/system.reg";
+    return {};
+}
+
+// Folds a key path and drops empty components, so that "A\\b\" and "a\B"
+// name the same key.
+std::string KeyPathKey(std::string_view path)
+{
+    std::string key;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t stop = path.find('\\', start);
+        if (stop == std::string_view::npos)
+            stop = path.size();
+        if (stop > start) {
+            if (!key.empty())
+                key += '\\';
+            AppendFolded(path.substr(start, stop - start), key);
+        }
+        start = stop + 1;
+    }
+    return key;
+}
+
+class WineRegistry final : public RegistryApi {
+public:
+    std::int32_t RegOpenKeyA(HKEY root, const char* subKey, HKEY* result) override;
+    std::int32_t RegQueryValueExA(HKEY key, const char* valueName, std::uint32_t* reserved, std::uint32_t* type,
+                                  std::uint8_t* data, std::uint32_t* size) override;
+    std::int32_t RegCloseKey(HKEY key) override;
+
+private:
+    struct OpenKey {
+        HKEY root;            // the predefined root that the key lies under
+        std::string pathKey;  // folded path below the root
+        std::vector<WineRegistryValue> values;
+    };
+
+    // Reads the root's file afresh and collects the key's values; fails when
+    // the file or the key does not exist.
+    static std::int32_t Load(HKEY root, const std::string& pathKey, std::vector<WineRegistryValue>& values);
+    HKEY NewHandle();
+
+    std::map<HKEY, OpenKey> open_;
+    HKEY next_ = 1;
+};
+
+std::int32_t WineRegistry::Load(HKEY root, const std::string& pathKey, std::vector<WineRegistryValue>& values)
+{
+    const std::string fileName = FileOfRoot(root);
+    if (fileName.empty())
+        return ERROR_FILE_NOT_FOUND;
+    int systemError = 0;
+    auto file = ReadWineRegistryFile(fileName, &systemError);
+    if (!file) {
+        if (systemError == ENOENT || systemError == ENOTDIR)
+            return ERROR_FILE_NOT_FOUND;
+        if (systemError == EACCES || systemError == EPERM)
+            return ERROR_ACCESS_DENIED;
+        return ERROR_BADDB;
+    }
+
+    // Wine writes only the keys that hold values or have no sub-keys, so a
+    // key also exists when it is merely the parent of a written one.
+    bool exists = pathKey.empty();
+    values.clear();
+    for (auto& section : file->keys) {
+        const std::string sectionKey = KeyPathKey(section.path);
+        if (sectionKey == pathKey) {
+            exists = true;
+            for (auto& value : section.values)
+                values.push_back(std::move(value));
+        } else if (!exists && sectionKey.size() > pathKey.size() && sectionKey.starts_with(pathKey)
+                   && sectionKey[pathKey.size()] == '\\') {
+            exists = true;
+        }
+    }
+    return exists ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+HKEY WineRegistry::NewHandle()
+{
+    // Small, increasing numbers: never 0, never a predefined root, and a
+    // closed handle is not handed out again soon.
+    while (next_ == 0 || next_ >= HKEY_CLASSES_ROOT || open_.contains(next_))
+        next_ = next_ >= HKEY_CLASSES_ROOT ? 1 : next_ + 1;
+    return next_++;
+}
+
+std::int32_t WineRegistry::RegOpenKeyA(HKEY root, const char* subKey, HKEY* result)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = 0;
+    HKEY base = root;
+    std::string pathKey;
+    if (!IsPredefined(root)) {
+        const auto it = open_.find(root);
+        if (it == open_.end())
+            return ERROR_INVALID_HANDLE;
+        base = it->second.root;
+        pathKey = it->second.pathKey;
+    }
+    const std::string below = KeyPathKey(subKey ? subKey : "");
+    if (!below.empty())
+        pathKey = pathKey.empty() ? below : pathKey + '\\' + below;
+
+    OpenKey key{base, pathKey, {}};
+    if (const std::int32_t status = Load(base, key.pathKey, key.values); status != ERROR_SUCCESS)
+        return status;
+    const HKEY handle = NewHandle();
+    open_.emplace(handle, std::move(key));
+    *result = handle;
+    return ERROR_SUCCESS;
+}
+
+std::int32_t WineRegistry::RegQueryValueExA(HKEY key, const char* valueName, std::uint32_t* reserved,
+                                            std::uint32_t* type, std::uint8_t* data, std::uint32_t* size)
+{
+    if ((reserved && *reserved != 0) || (data && !size))
+        return ERROR_INVALID_PARAMETER;
+
+    std::vector<WineRegistryValue> rootValues;
+    const std::vector<WineRegistryValue>* values = nullptr;
+    if (const auto it = open_.find(key); it != open_.end()) {
+        values = &it->second.values;
+    } else if (IsPredefined(key)) {
+        if (const std::int32_t status = Load(key, {}, rootValues); status != ERROR_SUCCESS)
+            return status;
+        values = &rootValues;
+    } else {
+        return ERROR_INVALID_HANDLE;
+    }
+
+    // A NULL or empty name asks for the default value; the last definition counts.
+    const std::string nameKey = FoldCase(valueName ? valueName : "");
+    const WineRegistryValue* found = nullptr;
+    for (auto it = values->rbegin(); it != values->rend() && !found; ++it) {
+        if (FoldCase(it->name) == nameKey)
+            found = &*it;
+    }
+    if (!found)
+        return ERROR_FILE_NOT_FOUND;
+
+    if (found->data.size() > std::numeric_limits<std::uint32_t>::max())
+        return ERROR_MORE_DATA;
+    const auto needed = static_cast<std::uint32_t>(found->data.size());
+    if (type)
+        *type = found->type;
+    if (!data) {
+        // The caller only asks how big the value is.
+        if (size)
+            *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (needed > *size) {
+        // The buffer stays exactly as it was.
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (needed > 0)
+        std::memcpy(data, found->data.data(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+std::int32_t WineRegistry::RegCloseKey(HKEY key)
+{
+    if (open_.erase(key) == 1)
+        return ERROR_SUCCESS;
+    // Closing a predefined root is allowed and does nothing, as on Windows.
+    return IsPredefined(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+} // namespace
+
+std::unique_ptr<RegistryApi> MakeWineRegistry() { return std::make_unique<WineRegistry>(); }
+
+RegistryApi& Registry()
+{
+    if (installed)
+        return *installed;
+    static const std::unique_ptr<RegistryApi> wine = MakeWineRegistry();
+    return *wine;
+}
+
+ScopedRegistry::ScopedRegistry(RegistryApi& registry) : previous_(installed) { installed = &registry; }
+
+ScopedRegistry::~ScopedRegistry() { installed = previous_; }
+
+} // namespace platform

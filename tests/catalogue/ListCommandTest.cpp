@@ -1,0 +1,113 @@
+// glintrove-cli list, run as a separate process against fixture prefixes.
+
+#include "WinePrefixFixture.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunCli(const QStringList& args, const std::string& winePrefix, const QString& stdoutFile = {})
+{
+    QProcess process;
+    if (!stdoutFile.isEmpty())
+        process.setStandardOutputFile(stdoutFile);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WINEPREFIX", QString::fromStdString(winePrefix));
+    process.setProcessEnvironment(env);
+    process.start(GLINTROVE_CLI, args);
+    Outcome outcome;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.exitCode = process.exitCode();
+    outcome.out = process.readAllStandardOutput().toStdString();
+    outcome.err = process.readAllStandardError().toStdString();
+    return outcome;
+}
+
+TEST(ListCommand, PrintsOneTabSeparatedLinePerSlot)
+{
+    testsupport::WinePrefixFixture prefix;
+    const std::string ie5 = prefix.MakeCache("cache");
+    prefix.MakeFile("cache/Content.IE5/A/one.bin");
+    prefix.MakeFile("cache/Content.IE5/B/two.BIN");
+
+    const Outcome run = RunCli({"list"}, prefix.Prefix());
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "1\tone.bin\t" + ie5 + "/A\t" + ie5 + "/A/one.bin\n" +
+                           "2\ttwo.BIN\t" + ie5 + "/B\t" + ie5 + "/B/two.BIN\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(ListCommand, ExitStatusTellsErrorsFromInformation)
+{
+    struct Case {
+        const char* what;
+        QStringList args;
+        bool withCache;
+        int files;
+        int exitCode;
+        std::string errStart;  // standard error begins with this
+        int lines;             // on standard output
+    };
+    const Case cases[] = {
+        {"nothing found", {"list"}, true, 0, 0, "", 0},
+        {"more than 500", {"list"}, true, 501, 0, "Information: Found 501 images; only the first 500 are listed.\n",
+         500},
+        {"no registry key", {"list"}, false, 0, 1, "Error: Could not open the key: \\Software\\", 0},
+        {"an extra argument", {"list", "extra"}, true, 1, 2, "glintrove-cli list: unexpected argument 'extra'", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WinePrefixFixture prefix;
+        if (c.withCache)
+            prefix.MakeCache("cache");
+        else
+            prefix.WriteUserReg("WINE REGISTRY Version 2\n");
+        prefix.MakeFiles("cache/Content.IE5/x", c.files);
+
+        const Outcome run = RunCli(c.args, prefix.Prefix());
+
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err.substr(0, c.errStart.size()), c.errStart) << run.err;
+        if (c.errStart.empty()) {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), c.lines);
+    }
+}
+
+TEST(ListCommand, AListThatCannotBeWrittenIsAFailure)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    testsupport::WinePrefixFixture prefix;
+    prefix.MakeCache("cache");
+    prefix.MakeFiles("cache/Content.IE5/x", 3);
+
+    const Outcome run = RunCli({"list"}, prefix.Prefix(), "/dev/full");
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("could not write the list"), std::string::npos) << run.err;
+}
+
+TEST(ListCommand, HelpExplainsTheOutput)
+{
+    const Outcome run = RunCli({"list", "--help"}, "/nonexistent");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("Usage: glintrove-cli list"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+} // namespace

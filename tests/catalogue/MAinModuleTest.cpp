@@ -1,0 +1,243 @@
+#include "MAinModule.h"
+
+#include "FileList.h"
+#include "FolderList.h"
+#include "MessageBox.h"
+#include "MousePointer.h"
+#include "WinePrefixFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using MAinModule::ImageCount;
+using MAinModule::ImageRecords;
+
+// Records each box together with the mouse pointer at the moment it showed.
+class PointerNotingBox final : public platform::MessageBoxService {
+public:
+    struct Entry {
+        std::string prompt;
+        int style;
+        std::string title;
+        int pointer;
+        bool operator==(const Entry&) const = default;
+    };
+    void Show(const std::string& prompt, int style, const std::string& title) override
+    {
+        shown.push_back({prompt, style, title, platform::MousePointer()});
+    }
+    std::vector<Entry> shown;
+};
+
+// (FileName, FolderPath, FullPath) of one slot.
+using Row = std::tuple<std::string, std::string, std::string>;
+
+Row RowOf(std::int32_t slot)
+{
+    const ImageRecord& r = ImageRecords.at(static_cast<std::size_t>(slot));
+    return {r.FileName, r.FolderPath, r.FullPath};
+}
+
+class CrawlTest : public ::testing::Test {
+protected:
+    void Crawl()
+    {
+        boxes.shown.clear();
+        MAinModule::FindCachedImages(Dir1, File1);
+        EXPECT_EQ(platform::MousePointer(), platform::vbDefault);
+    }
+
+    std::vector<Row> Rows() const
+    {
+        std::vector<Row> rows;
+        for (std::int32_t slot = 1; slot <= ImageCount; ++slot)
+            rows.push_back(RowOf(slot));
+        return rows;
+    }
+
+    testsupport::WinePrefixFixture prefix;
+    PointerNotingBox boxes;
+    platform::ScopedMessageBoxService installed{boxes};
+    platform::FolderList Dir1;
+    platform::FileList File1{"*.bin"};
+};
+
+TEST_F(CrawlTest, RecordsOnlyTheFilesOfTheFirstSubFoldersSubFolders)
+{
+    const std::string ie5 = prefix.MakeCache("cache");
+    prefix.MakeFile("cache/Content.IE5/A/b.bin");
+    prefix.MakeFile("cache/Content.IE5/A/a.bin");
+    prefix.MakeFile("cache/Content.IE5/A/PIC.BIN");
+    prefix.MakeFile("cache/Content.IE5/A/notes.txt");
+    prefix.MakeFile("cache/Content.IE5/A/a.bin.txt");
+    prefix.MakeFolder("cache/Content.IE5/A/folder.bin");
+    prefix.MakeFolder("cache/Content.IE5/B");  // no files: the numbering goes on unbroken
+    prefix.MakeFile("cache/Content.IE5/C/a.bin");
+    // Decoys: the cache root, the walked folder itself, one level deeper,
+    // and the cache root's second sub-folder.
+    prefix.MakeFile("cache/root.bin");
+    prefix.MakeFile("cache/Content.IE5/beside.bin");
+    prefix.MakeFile("cache/Content.IE5/A/deeper/deep.bin");
+    prefix.MakeFile("cache/Later/other.bin");
+
+    Crawl();
+
+    const std::string a = ie5 + "/A", c = ie5 + "/C";
+    EXPECT_EQ(Rows(), (std::vector<Row>{{"a.bin", a, a + "/a.bin"},
+                                        {"b.bin", a, a + "/b.bin"},
+                                        {"PIC.BIN", a, a + "/PIC.BIN"},
+                                        {"a.bin", c, c + "/a.bin"}}));
+    std::string value = "C:\\cache";
+    value += '\0';
+    value.resize(255, ' ');
+    EXPECT_EQ(MAinModule::CacheFolder, value + "\\Content.IE5");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(CrawlTest, TheTableStopsAt500AndTheRestIsCounted)
+{
+    struct Case {
+        std::vector<int> filesPerFolder;
+        std::string information;  // "" for no box
+    };
+    const Case cases[] = {
+        {{500}, ""},
+        {{300, 201}, "Found 501 images; only the first 500 are listed."},
+        // Past what a 16-bit counter holds, in one folder.
+        {{2, 32800}, "Found 32802 images; only the first 500 are listed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.information);
+        testsupport::WinePrefixFixture fresh;
+        const std::string ie5 = fresh.MakeCache("cache");
+        std::string lastFolder;
+        for (std::size_t i = 0; i < c.filesPerFolder.size(); ++i) {
+            lastFolder = "f" + std::to_string(i);
+            fresh.MakeFiles("cache/Content.IE5/" + lastFolder, c.filesPerFolder[i]);
+        }
+
+        Crawl();
+
+        EXPECT_EQ(ImageCount, 500);
+        // Slot 500 holds the 500th file, never a later one.
+        int before = 0;
+        for (std::size_t i = 0; i + 1 < c.filesPerFolder.size(); ++i)
+            before += c.filesPerFolder[i];
+        char name[32];
+        std::snprintf(name, sizeof name, "img%04d.bin", 500 - before - 1);
+        EXPECT_EQ(RowOf(500), (Row{name, ie5 + "/" + lastFolder, ie5 + "/" + lastFolder + "/" + name}));
+        if (c.information.empty()) {
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            EXPECT_EQ(boxes.shown,
+                      (std::vector<PointerNotingBox::Entry>{{c.information, 64, "Information", platform::vbDefault}}));
+        }
+    }
+}
+
+TEST_F(CrawlTest, SlotsAboveTheNewCountKeepTheirRecords)
+{
+    const std::string ie5 = prefix.MakeCache("cache");
+    prefix.MakeFiles("cache/Content.IE5/x", 10);
+    Crawl();
+    ASSERT_EQ(ImageCount, 10);
+    const std::vector<Row> first = Rows();
+
+    for (int i = 3; i < 10; ++i)
+        std::filesystem::remove(ie5 + "/x/img000" + std::to_string(i) + ".bin");
+    Crawl();
+    EXPECT_EQ(ImageCount, 3);
+    for (std::int32_t slot = 1; slot <= 10; ++slot)
+        EXPECT_EQ(RowOf(slot), first[static_cast<std::size_t>(slot - 1)]) << "slot " << slot;
+
+    // No matching file at all: nothing recorded, nothing cleared, nothing said.
+    for (int i = 0; i < 3; ++i)
+        std::filesystem::remove(ie5 + "/x/img000" + std::to_string(i) + ".bin");
+    prefix.MakeFile("cache/Content.IE5/x/readme.txt");
+    Crawl();
+    EXPECT_EQ(ImageCount, 0);
+    EXPECT_EQ(RowOf(10), first[9]);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(CrawlTest, ASubFolderThatCannotBeReadIsPassedOver)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    const std::string ie5 = prefix.MakeCache("cache");
+    prefix.MakeFile("cache/Content.IE5/A/a.bin");
+    prefix.MakeFile("cache/Content.IE5/B/b.bin");
+    prefix.MakeFile("cache/Content.IE5/C/c.bin");
+    namespace fs = std::filesystem;
+    fs::permissions(ie5 + "/B", fs::perms::none);
+
+    Crawl();
+    fs::permissions(ie5 + "/B", fs::perms::owner_all);
+
+    const std::string a = ie5 + "/A", c = ie5 + "/C";
+    EXPECT_EQ(Rows(), (std::vector<Row>{{"a.bin", a, a + "/a.bin"}, {"c.bin", c, c + "/c.bin"}}));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(CrawlTest, AFolderThatCannotBeWalkedEndsTheCrawlWithOneMessage)
+{
+    const std::string shellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    struct Case {
+        const char* what;
+        std::string userReg;  // "" for a Cache value naming C:\cache
+        std::vector<std::string> files;
+        std::string prompt;  // followed by the native path of C:\cache, if named
+        bool namesCacheRoot;
+        int style;
+        int pointer;  // while the box shows
+    };
+    const Case cases[] = {
+        {"no cache folder", "", {}, "Could not read the folder: ", true, 16, platform::vbDefault},
+        {"no sub-folder", "", {"cache/only.bin"}, "The folder has no sub-folders: ", true, 16, platform::vbDefault},
+        // The registry's own box is enough; it shows while the hourglass does.
+        {"no registry key", "WINE REGISTRY Version 2\n", {"cache/Content.IE5/x/a.bin"},
+         "Could not open the key: \\" + shellFolders, false, 48, platform::vbHourglass},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WinePrefixFixture fresh;
+        // An earlier search found something, so a count of 0 is news.
+        ImageCount = 7;
+        if (c.userReg.empty())
+            fresh.SetCacheValue("C:\\cache");
+        else
+            fresh.WriteUserReg(c.userReg);
+        for (const std::string& file : c.files)
+            fresh.MakeFile(file);
+
+        Crawl();
+
+        EXPECT_EQ(ImageCount, 0);
+        const std::string prompt = c.prompt + (c.namesCacheRoot ? fresh.OnDriveC("cache") : "");
+        EXPECT_EQ(boxes.shown, (std::vector<PointerNotingBox::Entry>{{prompt, c.style, "Error", c.pointer}}));
+        if (!c.namesCacheRoot) {
+            EXPECT_EQ(MAinModule::CacheFolder, "\\Content.IE5");
+        }
+    }
+}
+
+TEST(IsValidSlot, AcceptsOneTo500)
+{
+    const std::pair<std::int32_t, bool> cases[] = {
+        {std::numeric_limits<std::int32_t>::min(), false}, {-1, false}, {0, false}, {1, true},
+        {500, true}, {501, false}, {std::numeric_limits<std::int32_t>::max(), false},
+    };
+    for (const auto& [slot, valid] : cases)
+        EXPECT_EQ(MAinModule::IsValidSlot(slot), valid) << slot;
+}
+
+} // namespace
