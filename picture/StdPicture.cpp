@@ -1,0 +1,38 @@
+#include "StdPicture.h"
+
+#include <utility>
+
+StdPicture::~StdPicture() { Reset(); }
+
+StdPicture::StdPicture(StdPicture&& other) noexcept
+    : mhBitmap(std::exchange(other.mhBitmap, 0))
+{
+}
+
+StdPicture& StdPicture::operator=(StdPicture&& other) noexcept
+{
+    if (this != &other) {
+        Reset();
+        mhBitmap = std::exchange(other.mhBitmap, 0);
+    }
+    return *this;
+}
+
+StdPicture StdPicture::FromImage(const QImage& image)
+{
+    return StdPicture(image.isNull() ? 0 : platform::CreateBitmapFromImage(image));
+}
+
+StdPicture StdPicture::FromFile(const std::filesystem::path& path)
+{
+    return FromImage(QImage(QString::fromStdString(path.string())));
+}
+
+void StdPicture::Reset() noexcept
+{
+    // A bitmap still selected into a device context cannot be deleted; the
+    // one who selected it has to put it back first.
+    if (mhBitmap != 0)
+        platform::DeleteObject(mhBitmap);
+    mhBitmap = 0;
+}
