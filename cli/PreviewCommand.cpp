@@ -1,13 +1,36 @@
 #include "Commands.h"
 
+#include "BmpWriter.h"
+#include "MessageBox.h"
+#include "PictureBox.h"
+#include "modPNG.h"
+
 #include <cstdio>
 
 namespace cli {
 
-int RunPreview(const Args&)
+// Decodes the file into a picture box that is never shown, exactly as the
+// window's preview does, and saves what the box then holds.
+int RunPreview(const Args& args)
 {
-    std::fputs("glintrove-cli: this command is not built yet\n", stderr);
-    return 2;
+    if (args.size() != 2) {
+        std::fputs("Usage: glintrove-cli preview <file> <out.bmp>\n", stderr);
+        return 2;
+    }
+    const std::string& pngPath = args[0];
+    const std::string& bmpPath = args[1];
+
+    platform::PictureBox box;
+    if (!modPNG::LoadPngPreview(pngPath, box)) {
+        platform::MsgBox("There is error loading the Preview file", platform::vbCritical, "Error");
+        return 1;
+    }
+    std::string error;
+    if (!platform::WriteBmp24(box.Image(), bmpPath, &error)) {
+        platform::MsgBox("Cannot write " + bmpPath + ": " + error, platform::vbCritical, "Error");
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace cli

@@ -1,6 +1,8 @@
 #pragma once
 // Decoding PNG files for the preview, on libpng.
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -14,5 +16,20 @@ namespace modPNG {
 // corner. False (box untouched) when the file cannot be opened, is not a PNG,
 // is damaged, or is too large to preview.
 bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBox);
+
+// The same preview on a stream that is already open for reading at the first
+// byte of the PNG data (e.g. fmemopen over a buffer). The stream is always
+// closed before the call returns.
+bool LoadPngPreviewFromStream(std::FILE* stream, platform::PictureBox& pictureBox);
+
+// The libpng transforms the preview decodes with, as a png_read_png mask:
+// palette and low-bit grey expanded to 8 bits, grey to RGB, 16-bit samples
+// scaled to 8 (rounded), alpha dropped, samples in blue-green-red order.
+extern const int PreviewTransforms;
+
+// The largest picture the preview shows: its 24-bit bitmap (rows padded to 4
+// bytes) may take this many bytes. Larger headers are refused before any
+// pixel is decoded.
+inline constexpr std::int64_t MaxPreviewBitmapBytes = std::int64_t{256} * 1024 * 1024;
 
 } // namespace modPNG

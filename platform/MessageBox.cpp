@@ -24,11 +24,11 @@ ScopedMessageBoxService::ScopedMessageBoxService(MessageBoxService& service)
 
 ScopedMessageBoxService::~ScopedMessageBoxService() { current = previous_; }
 
-void ConsoleMessageBox::Show(const std::string& prompt, int, const std::string& title)
+std::string WithLineFeeds(const std::string& prompt)
 {
-    std::string text = title + ": ";
+    std::string text;
+    text.reserve(prompt.size());
     for (std::size_t i = 0; i < prompt.size(); ++i) {
-        // CR alone, or CR LF, ends a line on the console.
         if (prompt[i] == '\r') {
             text += '\n';
             if (i + 1 < prompt.size() && prompt[i + 1] == '\n')
@@ -37,7 +37,13 @@ void ConsoleMessageBox::Show(const std::string& prompt, int, const std::string& 
             text += prompt[i];
         }
     }
-    if (text.empty() || text.back() != '\n')
+    return text;
+}
+
+void ConsoleMessageBox::Show(const std::string& prompt, int, const std::string& title)
+{
+    std::string text = title + ": " + WithLineFeeds(prompt);
+    if (text.back() != '\n')
         text += '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);

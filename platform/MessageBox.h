@@ -28,6 +28,10 @@ public:
 // installed). An empty title shows the program's product name.
 void MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {});
 
+// The prompt with each line end (a CR alone, CR LF or LF) as one LF: the
+// original broke lines at a lone CR, which neither Qt nor a terminal does.
+std::string WithLineFeeds(const std::string& prompt);
+
 // Installs a service for the lifetime of this object and puts the previous
 // one back afterwards.
 class ScopedMessageBoxService {

@@ -13,8 +13,6 @@ class QtMessageBox final : public MessageBoxService {
 public:
     explicit QtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
     void Show(const std::string& prompt, int style, const std::string& title) override;
-    // The text as the box displays it: each CR (alone or before LF) one line break.
-    static std::string DisplayText(const std::string& prompt);
 
 private:
     QWidget* parent_;

@@ -1,0 +1,52 @@
+#pragma once
+// Copies the ticked entries of the image list out of the cache, each named
+// after the cached file with its last three characters replaced by "png".
+// The window's folder dialog and the command-line tool share this.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ImageExport {
+
+struct ExportFailure {
+    std::int32_t position = 0;  // list position, counted from 0
+    std::string fileName;       // the cached file's name (empty when the slot was out of range)
+    std::string destination;    // empty when no destination could be formed
+    std::string reason;
+};
+
+struct ExportResult {
+    std::string folder;               // the folder the copies went to
+    std::vector<std::string> copied;  // destinations written, in the order of copying
+    std::vector<ExportFailure> failures;
+    bool Succeeded() const { return failures.empty(); }
+};
+
+// folder, the separator, fileName less its last three characters, "png".
+// The separator is added even when the folder already ends in one. No value
+// when fileName has fewer than three characters.
+std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName);
+
+// ticked[i] is the check mark of list position i, which stands for slot i + 1
+// of the image table. Copies every ticked entry in rising position into
+// folder, replacing files of the same name; a later entry whose name clashes
+// with an earlier one therefore wins. A failed copy does not stop the
+// others. Shows the hourglass while it runs. Shows no message.
+ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& folder);
+
+// Tells the user how the export went: "Images copied successfully!" when
+// every copy was made, otherwise one error box naming each entry that failed
+// and why (at most maxNamed of them, then how many more). True on success.
+bool ReportExport(const ExportResult& result,
+                  std::size_t maxNamed = std::numeric_limits<std::size_t>::max());
+
+// The text of the error box for a failed export.
+std::string FailureText(const ExportResult& result,
+                        std::size_t maxNamed = std::numeric_limits<std::size_t>::max());
+
+} // namespace ImageExport

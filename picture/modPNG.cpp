@@ -1,0 +1,282 @@
+#include "modPNG.h"
+
+#include "PictureBox.h"
+#include "cDIBSection.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace modPNG {
+
+const int PreviewTransforms = PNG_TRANSFORM_STRIP_ALPHA | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_BGR |
+                              PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_GRAY_TO_RGB | PNG_TRANSFORM_SCALE_16;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The binding. libpng is linked directly, and the stream functions are the C
+// library's own.
+
+std::FILE* crt_fopen(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+std::size_t crt_fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream)
+{
+    return std::fread(buffer, size, count, stream);
+}
+
+int crt_fclose(std::FILE* stream) { return std::fclose(stream); }
+
+// ---------------------------------------------------------------------------
+// Limits. libpng's own defaults depend on how it was built; these are set on
+// every read state so that a hostile header or chunk costs little.
+
+// Sides beyond this are refused by libpng while it reads the header.
+constexpr png_uint_32 MaxSidePixels = 1000000;
+// No ancillary chunk is kept, but its length is still checked against this
+// before anything is read into memory.
+constexpr png_alloc_size_t MaxChunkBytes = 8 * 1024 * 1024;
+constexpr png_uint_32 MaxCachedChunks = 128;
+// Image data read after the last row: a well-made file has at most the few
+// bytes that end its compressed stream. libpng inflates any surplus to its
+// end, and a megabyte of it can stand for a gigabyte of zeros.
+constexpr std::size_t MaxSurplusImageBytes = 4096;
+
+// libpng reports errors by calling this, which must not return: it goes back
+// to the recovery point that ReadHeader or ReadRows set.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// Warnings (a damaged ancillary chunk, extra data after the image) do not
+// stop the preview and are not shown.
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// What one decode holds, as raw handles so that ReadHeader and ReadRows can
+// work on them across setjmp and longjmp.
+struct Decoder {
+    std::FILE* stream = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_infop endInfo = nullptr;
+    std::size_t surplusBytes = 0; // image data read after the last row
+};
+
+// True once libpng has decoded the last row (of the last pass): it then
+// reads on only to the end of the compressed stream.
+bool RowsComplete(png_structp png, png_infop info)
+{
+    return png_get_current_pass_number(png) >= 7 ||
+           png_get_current_row_number(png) >= png_get_image_height(png, info);
+}
+
+// The chunk type as png_get_io_chunk_type reports it: the four letters,
+// big-endian.
+constexpr png_uint_32 ChunkIDAT = png_uint_32{'I'} << 24 | png_uint_32{'D'} << 16 | png_uint_32{'A'} << 8 | 'T';
+
+// libpng's input: the stream, read with crt_fread as png_init_io would, but
+// counting the image data that comes after the last row. (libpng reads that
+// surplus while it finishes the last row, inside png_read_image.)
+void ReadFromStream(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* d = static_cast<Decoder*>(png_get_io_ptr(png));
+    if (png_get_io_chunk_type(png) == ChunkIDAT && (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_DATA &&
+        RowsComplete(png, d->info)) {
+        d->surplusBytes += length;
+        if (d->surplusBytes > MaxSurplusImageBytes)
+            png_error(png, "Too much image data");
+    }
+    if (crt_fread(data, 1, length, d->stream) != length)
+        png_error(png, "Read Error");
+}
+
+// Owns a Decoder's handles and releases them in the loader's order: the read
+// state with both infos, then the stream.
+class DecodeSession {
+public:
+    explicit DecodeSession(std::FILE* stream) { decoder.stream = stream; }
+    ~DecodeSession() { Release(); }
+    DecodeSession(const DecodeSession&) = delete;
+    DecodeSession& operator=(const DecodeSession&) = delete;
+
+    void Release()
+    {
+        if (decoder.png != nullptr)
+            png_destroy_read_struct(&decoder.png, &decoder.info, &decoder.endInfo);
+        if (decoder.stream != nullptr) {
+            crt_fclose(decoder.stream);
+            decoder.stream = nullptr;
+        }
+    }
+
+    Decoder decoder;
+};
+
+// True when the picture's 24-bit bitmap stays within the preview's budget.
+bool FitsPreview(png_uint_32 width, png_uint_32 height)
+{
+    const std::uint64_t stride = (std::uint64_t{width} * 3 + 3) & ~std::uint64_t{3};
+    return width > 0 && height > 0 && stride * height <= static_cast<std::uint64_t>(MaxPreviewBitmapBytes);
+}
+
+// Reads the header, refuses a picture too large to preview, and sets up the
+// transforms of PreviewTransforms as png_read_png applies them. libpng's
+// errors longjmp back into this frame, so nothing with a destructor may live
+// here.
+bool ReadHeader(Decoder* d)
+{
+    png_structp png = d->png;
+    png_infop info = d->info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+
+    png_set_read_fn(png, d, ReadFromStream);
+    png_set_sig_bytes(png, 8);
+    png_set_user_limits(png, MaxSidePixels, MaxSidePixels);
+    png_set_chunk_malloc_max(png, MaxChunkBytes);
+    png_set_chunk_cache_max(png, MaxCachedChunks);
+    // Only the pixels are shown: text, colour profiles and the other ancillary
+    // chunks are passed over unread (nothing inflated, nothing stored). IHDR,
+    // PLTE, tRNS, IDAT and IEND are still handled.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+
+    png_read_info(png, info);
+    if (!FitsPreview(png_get_image_width(png, info), png_get_image_height(png, info)))
+        return false;
+
+    png_set_scale_16(png);
+    png_set_strip_alpha(png);
+    if (png_get_bit_depth(png, info) < 8 || png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE ||
+        png_get_valid(png, info, PNG_INFO_tRNS) != 0)
+        png_set_expand(png);
+    png_set_bgr(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    // Every kind of PNG comes out of those transforms as 8-bit blue-green-red;
+    // anything else would not fit the bitmap's rows.
+    return png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 3 &&
+           png_get_rowbytes(png, info) == std::size_t{png_get_image_width(png, info)} * 3;
+}
+
+// Decodes every row (all passes of an interlaced image) into the given row
+// addresses, then reads the rest of the file. Plain frame, as in ReadHeader.
+bool ReadRows(Decoder* d, png_bytepp rows)
+{
+    png_structp png = d->png;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_image(png, rows);
+    png_read_end(png, d->info);
+    return true;
+}
+
+// From the signature test to the header. False when the data is not a PNG,
+// the read state cannot be made, or the header is refused.
+bool Open(Decoder& d)
+{
+    png_byte signature[8] = {};
+    crt_fread(signature, 1, sizeof signature, d.stream);
+    if (png_sig_cmp(signature, 0, sizeof signature) != 0)
+        return false;
+
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (d.png == nullptr)
+        return false;
+    d.info = png_create_info_struct(d.png);
+    d.endInfo = png_create_info_struct(d.png);
+    if (d.info == nullptr || d.endInfo == nullptr)
+        return false;
+    return ReadHeader(&d);
+}
+
+// Pixels to the box's scale unit, rounded to the nearest whole unit.
+std::int32_t ToScaleUnits(double value) { return static_cast<std::int32_t>(std::lround(value)); }
+
+// Gives the box the picture's size, then paints the bitmap into its
+// persistent image. False when the box cannot take that size.
+bool ShowInBox(cDIBSection& bitmap, std::int32_t width, std::int32_t height, platform::PictureBox& box)
+{
+    box.SetWidth(ToScaleUnits(box.ScaleX(width, platform::vbPixels, box.ScaleMode())));
+    box.SetHeight(ToScaleUnits(box.ScaleY(height, platform::vbPixels, box.ScaleMode())));
+    if (box.WidthPixels() != width || box.HeightPixels() != height)
+        return false;
+    box.Cls();
+    bitmap.PaintPicture(box.hDC(), 0, 0, width, height, 0, 0, platform::SRCCOPY);
+    box.Refresh();
+    return true;
+}
+
+} // namespace
+
+bool LoadPngPreviewFromStream(std::FILE* stream, platform::PictureBox& pictureBox)
+{
+    if (stream == nullptr)
+        return false;
+    // Declared before the session, so that on every path the read state and
+    // the stream go first, then the bitmap, then the row table.
+    std::vector<png_bytep> rows;
+    std::unique_ptr<cDIBSection> bitmap;
+    DecodeSession session(stream);
+    Decoder& d = session.decoder;
+    if (!Open(d))
+        return false;
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int header[5] = {};
+    png_get_IHDR(d.png, d.info, &width, &height, &header[0], &header[1], &header[2], &header[3], &header[4]);
+    // libpng keeps both sides within 31 bits, and ReadHeader within the budget.
+    const auto imageWidth = static_cast<std::int32_t>(width);
+    const auto imageHeight = static_cast<std::int32_t>(height);
+    if (imageHeight <= 0 || imageWidth <= 0)
+        return false;
+
+    bitmap = std::make_unique<cDIBSection>();
+    if (!bitmap->Create(imageWidth, imageHeight))
+        return false;
+    const std::int32_t stride = bitmap->BytesPerScanLine();
+    const std::size_t rowLength = png_get_rowbytes(d.png, d.info);
+    std::uint8_t* const bits = bitmap->DIBSectionBitsPtr();
+    if (bits == nullptr || stride <= 0 || rowLength > static_cast<std::size_t>(stride))
+        return false;
+
+    // libpng decodes straight into the bitmap: image row r is memory row
+    // height - 1 - r of the bottom-up bitmap, so the picture stands upright,
+    // and no row is copied a second time. libpng writes rowLength bytes a row;
+    // the padding after each row's last pixel is left alone.
+    try {
+        rows.resize(height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (std::int32_t r = 0; r < imageHeight; ++r)
+        rows[static_cast<std::size_t>(r)] =
+            bits + static_cast<std::size_t>(imageHeight - 1 - r) * static_cast<std::size_t>(stride);
+    if (!ReadRows(&d, rows.data()))
+        return false;
+
+    if (!ShowInBox(*bitmap, imageWidth, imageHeight, pictureBox))
+        return false;
+
+    session.Release();
+    bitmap->ClearUp();
+    bitmap.reset();
+    return true;
+}
+
+bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBox)
+{
+    // A NUL inside the path would name another file once handed on as a C string.
+    if (fullPath.find('\0') != std::string::npos)
+        return false;
+    std::FILE* stream = crt_fopen(fullPath.c_str(), "rb");
+    if (stream == nullptr)
+        return false;
+    return LoadPngPreviewFromStream(stream, pictureBox);
+}
+
+} // namespace modPNG

@@ -1,0 +1,20 @@
+# The windows (driven headless through their real widgets), the export, and
+# glintrove-cli export run from outside.
+add_executable(ui_tests
+  ${CMAKE_CURRENT_LIST_DIR}/ui/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui/MainFormTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui/PreviewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui/ExportTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui/InfoFormTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui/ExportCommandTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui/FitFontTest.cpp)
+target_include_directories(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ui)
+target_link_libraries(ui_tests PRIVATE glintrove_ui glintrove_test_support glintrove_pngfixture Qt6::Test
+                      GTest::gtest)
+if(TARGET glintrove_resources)
+  target_link_libraries(ui_tests PRIVATE glintrove_resources)
+endif()
+target_compile_definitions(ui_tests PRIVATE GLINTROVE_CLI="$<TARGET_FILE:glintrove-cli>")
+add_dependencies(ui_tests glintrove-cli)
+glintrove_warnings(ui_tests)
+gtest_discover_tests(ui_tests PROPERTIES ENVIRONMENT "${GLINTROVE_TEST_ENV}")

@@ -1,0 +1,112 @@
+// glintrove-cli export, run as a separate process against fixture prefixes.
+
+#include "TempDir.h"
+#include "WinePrefixFixture.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunCli(const QStringList& args)
+{
+    QProcess process;
+    process.start(GLINTROVE_CLI, QStringList{"export"} + args);
+    Outcome outcome;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.exitCode = process.exitCode();
+    outcome.out = process.readAllStandardOutput().toStdString();
+    outcome.err = process.readAllStandardError().toStdString();
+    return outcome;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ExportCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefix.MakeFile("cache/Content.IE5/A/one.bin", "one");
+        prefix.MakeFile("cache/Content.IE5/A/two.BIN", "two");
+        prefix.MakeFile("cache/Content.IE5/B/one.bin", "later one");
+    }
+    QString Target() const { return QString::fromStdString(target.Path()); }
+    std::size_t FilesInTarget() const
+    {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(target.Path()), fs::directory_iterator()));
+    }
+
+    testsupport::WinePrefixFixture prefix;  // sets WINEPREFIX, which the tool inherits
+    std::string ie5 = prefix.MakeCache("cache");
+    testsupport::TempDir target;
+};
+
+TEST_F(ExportCommandTest, CopiesEverySlotWhenNoneIsGiven)
+{
+    const Outcome run = RunCli({Target()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, target.Path() + "/one.png\n" + target.Path() + "/two.png\n" + target.Path() + "/one.png\n");
+    EXPECT_EQ(run.err, "Information: Images copied successfully!\n");
+    EXPECT_EQ(ReadFile(target.Path() + "/one.png"), "later one");
+    EXPECT_EQ(ReadFile(target.Path() + "/two.png"), "two");
+}
+
+TEST_F(ExportCommandTest, CopiesOnlyTheGivenSlots)
+{
+    const Outcome run = RunCli({Target(), "1", "2"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(target.Path() + "/one.png"), "one");
+    EXPECT_EQ(FilesInTarget(), 2u);
+}
+
+TEST_F(ExportCommandTest, BadArgumentsAreUsageErrorsAndCopyNothing)
+{
+    const QStringList cases[] = {{}, {Target(), "0"}, {Target(), "4"}, {Target(), "two"}, {Target(), "1x"},
+                                 {Target(), "-1"}, {Target(), "99999999999999999999"}};
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Outcome run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("Usage: glintrove-cli export"), std::string::npos) << run.err;
+        EXPECT_EQ(FilesInTarget(), 0u);
+    }
+}
+
+TEST_F(ExportCommandTest, FailuresGiveExitStatusOne)
+{
+    // A folder that is not there.
+    Outcome run = RunCli({Target() + "/missing"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Error: The folder " + target.Path() + "/missing does not exist.\n");
+
+    // A folder in the way of one copy: the other copies are still made.
+    fs::create_directory(target.Path() + "/two.png");
+    run = RunCli({Target()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("Error: 1 of 3 images could not be copied to " + target.Path() + ":\ntwo.BIN: ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(ReadFile(target.Path() + "/one.png"), "later one");
+}
+
+} // namespace

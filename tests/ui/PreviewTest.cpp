@@ -1,0 +1,123 @@
+// The preview (on demand and automatic) and the properties box.
+
+#include "MainForm.h"
+
+#include "MAinModule.h"
+#include "PngFixture.h"
+#include "UiTestSupport.h"
+#include "WinePrefixFixture.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using uitest::Child;
+
+const platform::RecordingMessageBox::Entry previewError{"There is error loading the Preview file", 16, "Error"};
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Listed in this order: big.bin, junk.bin, wide.bin.
+        prefix.MakeFolder("cache/Content.IE5/A");
+        ASSERT_TRUE(pngfixture::Write(ie5 + "/A/big.bin", {.width = 400, .height = 300}));
+        prefix.MakeFile("cache/Content.IE5/A/junk.bin", "this is no picture");
+        ASSERT_TRUE(pngfixture::Write(ie5 + "/A/wide.bin", {.width = 30, .height = 5, .colorType = 6}));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        Child<QPushButton>(form, "SearchButton").click();
+        ASSERT_EQ(List().count(), 3);
+    }
+
+    CheckListBox& List() { return Child<CheckListBox>(form, "ImageList"); }
+    QSize Preview() { return Child<PreviewWidget>(form, "PreviewPicture").size(); }
+    void SetAutomatic(bool on)
+    {
+        Child<QCheckBox>(form, "AutomaticPreviewCheck").setChecked(on);
+    }
+
+    platform::RecordingMessageBox boxes;
+    platform::ScopedMessageBoxService installed{boxes};
+    testsupport::WinePrefixFixture prefix;
+    std::string ie5 = prefix.MakeCache("cache");
+    MainForm form;
+};
+
+TEST_F(PreviewTest, ClickInTheListPreviewsOnlyWhileAutomaticPreviewIsTicked)
+{
+    uitest::ClickEntry(List(), 0);
+    EXPECT_EQ(List().ListIndex(), 0);
+    EXPECT_EQ(Preview(), QSize(96, 96));
+    EXPECT_TRUE(boxes.shown.empty());
+
+    SetAutomatic(true);
+    uitest::ClickEntry(List(), 0);
+    // The box takes the picture's size, beyond the window's own.
+    EXPECT_EQ(Preview(), QSize(400, 300));
+
+    // No PNG data: the error comes on every click, and the old picture stays.
+    uitest::ClickEntry(List(), 1);
+    uitest::ClickEntry(List(), 1);
+    EXPECT_EQ(boxes.shown, (std::vector{previewError, previewError}));
+    EXPECT_EQ(Preview(), QSize(400, 300));
+
+    // A click on an entry's check box is a click on the entry too.
+    uitest::ClickCheckBoxOf(List(), 2);
+    EXPECT_TRUE(List().Selected(2));
+    EXPECT_EQ(Preview(), QSize(30, 5));
+
+    // Moving with the keyboard previews the entry reached.
+    QTest::keyClick(&List(), Qt::Key_Up);
+    EXPECT_EQ(List().ListIndex(), 1);
+    EXPECT_EQ(boxes.shown.size(), 3u);
+
+    SetAutomatic(false);
+    uitest::ClickEntry(List(), 0);
+    EXPECT_EQ(Preview(), QSize(30, 5));
+    EXPECT_EQ(boxes.shown.size(), 3u);
+}
+
+TEST_F(PreviewTest, PreviewButtonShowsTheCurrentEntryOrReportsTheFailure)
+{
+    List().setCurrentRow(2);
+    Child<QPushButton>(form, "PreviewButton").click();
+    EXPECT_EQ(Preview(), QSize(30, 5));
+    const QImage shown = Child<PreviewWidget>(form, "PreviewPicture").Shown();
+    std::uint8_t r, g, b;
+    pngfixture::Rgb8({.width = 30, .height = 5, .colorType = 6}, 7, 3, r, g, b);
+    EXPECT_EQ(shown.pixelColor(7, 3), QColor(r, g, b));
+
+    List().setCurrentRow(1);
+    Child<QPushButton>(form, "PreviewButton").click();
+    EXPECT_EQ(boxes.shown, std::vector{previewError});
+    EXPECT_EQ(Preview(), QSize(30, 5));
+}
+
+TEST_F(PreviewTest, WithoutACurrentEntryTheButtonsDoNothing)
+{
+    ASSERT_EQ(List().ListIndex(), -1);
+    SetAutomatic(true);
+    Child<QPushButton>(form, "PreviewButton").click();
+    Child<QPushButton>(form, "PropertiesButton").click();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Preview(), QSize(96, 96));
+}
+
+TEST_F(PreviewTest, PropertiesShowTheRecordsStringsWithCarriageReturns)
+{
+    List().setCurrentRow(1);
+    Child<QPushButton>(form, "PropertiesButton").click();
+
+    const std::string folder = ie5 + "/A";
+    const std::string expected = "Properties of junk.bin\rPath: " + folder + "\rFilename: junk.bin\r" +
+                                 "Full Path and Filename: " + folder + "/junk.bin\r";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], (platform::RecordingMessageBox::Entry{expected, 64, "Information"}));
+    EXPECT_EQ(MainForm::PropertiesText(MAinModule::ImageRecords[2]), expected);
+}
+
+} // namespace

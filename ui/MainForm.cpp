@@ -1,0 +1,221 @@
+#include "MainForm.h"
+
+#include "DirForm.h"
+#include "EventPump.h"
+#include "FitFont.h"
+#include "InfoForm.h"
+#include "MAinModule.h"
+#include "MessageBox.h"
+#include "MousePointer.h"
+#include "Twips.h"
+#include "modPNG.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+
+const QColor paleBlue(212, 222, 244);
+const QColor darkBlue(66, 77, 129);
+
+void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(role, colour);
+    widget.setPalette(palette);
+}
+
+// The colour a control fills its background with (buttons use the button
+// role, not the window's).
+void SetBackColour(QWidget& widget, const QColor& colour)
+{
+    SetColour(widget, widget.backgroundRole(), colour);
+}
+
+} // namespace
+
+MainForm::MainForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      background_(QStringLiteral(":/images/MainForm.jpg"))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Glintrove"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/Glintrove.ico")));
+    setFixedSize(ui::Pixels(5550), ui::Pixels(3285));
+    // White text on the window itself; nothing draws any there.
+    SetColour(*this, QPalette::WindowText, Qt::white);
+
+    AutomaticPreviewCheck.setObjectName(QStringLiteral("AutomaticPreviewCheck"));
+    AutomaticPreviewCheck.setGeometry(ui::TwipsRect(120, 2520, 1695, 255));
+    AutomaticPreviewCheck.setAutoFillBackground(true);
+    SetBackColour(AutomaticPreviewCheck, Qt::white);
+
+    PreviewButton.setObjectName(QStringLiteral("PreviewButton"));
+    PreviewButton.setGeometry(ui::TwipsRect(4080, 1920, 1335, 375));
+    PreviewButton.setEnabled(false);
+
+    File1Control.setObjectName(QStringLiteral("File1"));
+    File1Control.setGeometry(ui::TwipsRect(4680, 2760, 495, 480));
+    File1Control.hide();
+    Dir1Control.setObjectName(QStringLiteral("Dir1"));
+    Dir1Control.setGeometry(ui::TwipsRect(4080, 2760, 495, 540));
+    Dir1Control.hide();
+
+    SaveButton.setObjectName(QStringLiteral("SaveButton"));
+    SaveButton.setGeometry(ui::TwipsRect(4080, 1440, 1335, 375));
+    SaveButton.setEnabled(false);
+
+    AboutButton.setObjectName(QStringLiteral("AboutButton"));
+    AboutButton.setGeometry(ui::TwipsRect(4080, 2400, 1335, 375));
+
+    PropertiesButton.setObjectName(QStringLiteral("PropertiesButton"));
+    PropertiesButton.setGeometry(ui::TwipsRect(4080, 960, 1335, 375));
+    PropertiesButton.setEnabled(false);
+
+    PreviewPicture.setObjectName(QStringLiteral("PreviewPicture"));
+    PreviewPicture.move(ui::Pixels(240), ui::Pixels(960));
+    PreviewPicture.setFocusPolicy(Qt::StrongFocus);
+    const QImage placeholder(QStringLiteral(":/images/Placeholder.bmp"));
+    if (!placeholder.isNull())
+        PreviewPicture.Box().SetPicture(placeholder);
+
+    SearchButton.setObjectName(QStringLiteral("SearchButton"));
+    SearchButton.setGeometry(ui::TwipsRect(4080, 480, 1335, 375));
+    // Enter from any control but another button presses it (keyPressEvent);
+    // the flag gives it the default button's look.
+    SearchButton.setDefault(true);
+
+    ImageList.setObjectName(QStringLiteral("ImageList"));
+    ImageList.setGeometry(ui::TwipsRect(1920, 480, 2055, 2310));
+    ImageList.AddItem(QStringLiteral("ImageList"));
+
+    StatusLabel.setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel.setGeometry(ui::TwipsRect(120, 3000, 5295, 255));
+    // The menu-text colour until Load sets its own; not the window's white.
+    SetColour(StatusLabel, QPalette::WindowText, QGuiApplication::palette().color(QPalette::WindowText));
+
+    // A focused button presses itself on Enter, as in a dialog.
+    for (QPushButton* button : {&PreviewButton, &SaveButton, &AboutButton, &PropertiesButton, &SearchButton}) {
+        button->setAutoDefault(true);
+        ui::FitButtonFont(*button);
+    }
+    ui::FitButtonFont(AutomaticPreviewCheck);
+    ui::FitLabelFont(StatusLabel, StatusLabel.text());
+
+    setTabOrder(&SearchButton, &PropertiesButton);
+    setTabOrder(&PropertiesButton, &SaveButton);
+    setTabOrder(&SaveButton, &AboutButton);
+    setTabOrder(&AboutButton, &ImageList);
+    setTabOrder(&ImageList, &PreviewPicture);
+    setTabOrder(&PreviewPicture, &PreviewButton);
+    setTabOrder(&PreviewButton, &AutomaticPreviewCheck);
+
+    connect(&SearchButton, &QPushButton::clicked, this, &MainForm::SearchButton_Click);
+    connect(&PreviewButton, &QPushButton::clicked, this, &MainForm::PreviewButton_Click);
+    connect(&PropertiesButton, &QPushButton::clicked, this, &MainForm::PropertiesButton_Click);
+    connect(&SaveButton, &QPushButton::clicked, this, &MainForm::SaveButton_Click);
+    connect(&AboutButton, &QPushButton::clicked, this, &MainForm::AboutButton_Click);
+    connect(&ImageList, &CheckListBox::Click, this, &MainForm::ImageList_Click);
+
+    Form_Load();
+}
+
+std::string MainForm::DoneText(std::int16_t imageCount)
+{
+    return "Done," + std::to_string(imageCount) + " images found!";
+}
+
+std::string MainForm::PropertiesText(const ImageRecord& record)
+{
+    return "Properties of " + record.FileName + "\r" + "Path: " + record.FolderPath + "\r" +
+           "Filename: " + record.FileName + "\r" + "Full Path and Filename: " + record.FullPath + "\r";
+}
+
+void MainForm::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, background_);
+}
+
+void MainForm::keyPressEvent(QKeyEvent* event)
+{
+    // Qt has default buttons only in dialogs. A focused button takes Enter
+    // itself (auto-default), so Enter arrives here from any other control.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier && !qobject_cast<QPushButton*>(focusWidget())) {
+        event->accept();
+        SearchButton.click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainForm::Form_Load()
+{
+    ImageList.Clear();
+    SetBackColour(AutomaticPreviewCheck, paleBlue);
+    SetColour(AutomaticPreviewCheck, QPalette::WindowText, darkBlue);
+    SetColour(StatusLabel, QPalette::WindowText, darkBlue);
+}
+
+void MainForm::SearchButton_Click()
+{
+    StatusLabel.setText(QStringLiteral("Looking for Picture and Emotions Files..."));
+    platform::DoEvents();
+    MAinModule::FindCachedImages(Dir1, File1);
+    StatusLabel.setText(QStringLiteral("Refreshing Picture and Emotions Files..."));
+    platform::DoEvents();
+    ImageList.Clear();
+    platform::SetMousePointer(platform::vbHourglass);
+    // A search nested in one of the DoEvents above may have changed the
+    // count; the refill uses the table as it stands now, read once.
+    const std::int16_t count = MAinModule::ImageCount;
+    for (std::int16_t slot = 1; slot <= count && MAinModule::IsValidSlot(slot); ++slot)
+        ImageList.AddItem(QString::fromStdString(MAinModule::ImageRecords[static_cast<std::size_t>(slot)].FileName));
+    platform::SetMousePointer(platform::vbDefault);
+    PropertiesButton.setEnabled(true);
+    SaveButton.setEnabled(true);
+    PreviewButton.setEnabled(true);
+    StatusLabel.setText(QString::fromStdString(DoneText(count)));
+}
+
+void MainForm::PreviewButton_Click()
+{
+    // With no highlighted entry there is nothing to preview.
+    const int slot = ImageList.ListIndex() + 1;
+    if (slot < 1 || !MAinModule::IsValidSlot(slot))
+        return;
+    if (!modPNG::LoadPngPreview(MAinModule::ImageRecords[static_cast<std::size_t>(slot)].FullPath,
+                                PreviewPicture.Box()))
+        platform::MsgBox("There is error loading the Preview file", platform::vbCritical, "Error");
+}
+
+void MainForm::PropertiesButton_Click()
+{
+    const int slot = ImageList.ListIndex() + 1;
+    if (slot < 1 || !MAinModule::IsValidSlot(slot))
+        return;
+    platform::MsgBox(PropertiesText(MAinModule::ImageRecords[static_cast<std::size_t>(slot)]),
+                     platform::vbInformation, "Information");
+}
+
+void MainForm::ImageList_Click()
+{
+    if (AutomaticPreviewCheck.checkState() == Qt::Checked)
+        PreviewButton_Click();
+}
+
+void MainForm::SaveButton_Click()
+{
+    DirForm dialog(this, [this] { return ImageList.TickedEntries(); });
+    dialog.exec();
+}
+
+void MainForm::AboutButton_Click()
+{
+    InfoForm dialog(this);
+    dialog.exec();
+}

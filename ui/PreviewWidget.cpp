@@ -1,0 +1,27 @@
+#include "PreviewWidget.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+PreviewWidget::PreviewWidget(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    box_.onChanged = [this] { FollowBox(); };
+    FollowBox();
+}
+
+PreviewWidget::~PreviewWidget() { box_.onChanged = nullptr; }
+
+void PreviewWidget::FollowBox()
+{
+    shown_ = box_.Image();
+    resize(box_.WidthPixels(), box_.HeightPixels());
+    update();
+}
+
+void PreviewWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), box_.BackColor());
+    painter.drawImage(0, 0, shown_);
+}
