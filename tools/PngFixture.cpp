@@ -19,17 +19,17 @@ int Channels(int colorType)
     }
 }
 
-std::uint32_t Sample(const Spec& spec, std::int32_t x, std::int32_t y, int c)
+std::uint32_t Sample(const Fixture& fixture, std::int32_t x, std::int32_t y, int c)
 {
-    const std::uint32_t max = (1u << spec.bitDepth) - 1u;
+    const std::uint32_t max = (1u << fixture.bitDepth) - 1u;
     // A cheap integer hash keeps neighbouring pixels different, so that a
     // mirrored, flipped or shifted picture never matches by accident.
     std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
-                      static_cast<std::uint32_t>(c + 1) * 83492791u ^ spec.seed * 2654435761u;
+                      static_cast<std::uint32_t>(c + 1) * 83492791u ^ fixture.seed * 2654435761u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE)
+    if (fixture.colorType == PNG_COLOR_TYPE_PALETTE)
         return h % (max + 1u);
     return h & max;
 }
@@ -66,7 +66,7 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t length)
 void FlushNothing(png_structp) {}
 
 // Kept free of C++ objects with destructors between setjmp and any longjmp.
-bool EncodeRows(const Spec& spec, png_bytep* rows, png_color* palette, int paletteSize,
+bool EncodeRows(const Fixture& fixture, png_bytep* rows, png_color* palette, int paletteSize,
                 png_bytep trnsAlpha, int trnsCount, png_color_16* trnsColour, WriteTarget* target)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -78,10 +78,10 @@ bool EncodeRows(const Spec& spec, png_bytep* rows, png_color* palette, int palet
         return false;
     }
     png_set_write_fn(png, target, WriteToVector, FlushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
-                 spec.bitDepth, spec.colorType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width), static_cast<png_uint_32>(fixture.height),
+                 fixture.bitDepth, fixture.colorType, fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE)
+    if (fixture.colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_PLTE(png, info, palette, paletteSize);
     if (trnsCount > 0 || trnsColour)
         png_set_tRNS(png, info, trnsAlpha, trnsCount, trnsColour);
@@ -93,51 +93,51 @@ bool EncodeRows(const Spec& spec, png_bytep* rows, png_color* palette, int palet
 
 } // namespace
 
-void Rgb8(const Spec& spec, std::int32_t x, std::int32_t y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b)
+void Rgb8(const Fixture& fixture, std::int32_t x, std::int32_t y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b)
 {
-    switch (spec.colorType) {
+    switch (fixture.colorType) {
     case PNG_COLOR_TYPE_PALETTE:
-        PaletteEntry(static_cast<int>(Sample(spec, x, y, 0)), r, g, b);
+        PaletteEntry(static_cast<int>(Sample(fixture, x, y, 0)), r, g, b);
         return;
     case PNG_COLOR_TYPE_GRAY:
     case PNG_COLOR_TYPE_GRAY_ALPHA:
-        r = g = b = To8(Sample(spec, x, y, 0), spec.bitDepth);
+        r = g = b = To8(Sample(fixture, x, y, 0), fixture.bitDepth);
         return;
     default:
-        r = To8(Sample(spec, x, y, 0), spec.bitDepth);
-        g = To8(Sample(spec, x, y, 1), spec.bitDepth);
-        b = To8(Sample(spec, x, y, 2), spec.bitDepth);
+        r = To8(Sample(fixture, x, y, 0), fixture.bitDepth);
+        g = To8(Sample(fixture, x, y, 1), fixture.bitDepth);
+        b = To8(Sample(fixture, x, y, 2), fixture.bitDepth);
         return;
     }
 }
 
-std::vector<unsigned char> Encode(const Spec& spec)
+std::vector<unsigned char> Encode(const Fixture& fixture)
 {
-    const int channels = Channels(spec.colorType);
-    if (channels == 0 || spec.width <= 0 || spec.height <= 0)
+    const int channels = Channels(fixture.colorType);
+    if (channels == 0 || fixture.width <= 0 || fixture.height <= 0)
         return {};
-    const std::size_t bitsPerPixel = static_cast<std::size_t>(channels) * static_cast<std::size_t>(spec.bitDepth);
-    const std::size_t rowBytes = (static_cast<std::size_t>(spec.width) * bitsPerPixel + 7) / 8;
-    std::vector<unsigned char> pixels(rowBytes * static_cast<std::size_t>(spec.height), 0);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(spec.height));
-    for (std::int32_t y = 0; y < spec.height; ++y) {
+    const std::size_t bitsPerPixel = static_cast<std::size_t>(channels) * static_cast<std::size_t>(fixture.bitDepth);
+    const std::size_t rowBytes = (static_cast<std::size_t>(fixture.width) * bitsPerPixel + 7) / 8;
+    std::vector<unsigned char> pixels(rowBytes * static_cast<std::size_t>(fixture.height), 0);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(fixture.height));
+    for (std::int32_t y = 0; y < fixture.height; ++y) {
         unsigned char* row = pixels.data() + rowBytes * static_cast<std::size_t>(y);
         rows[static_cast<std::size_t>(y)] = row;
         std::size_t bit = 0;
-        for (std::int32_t x = 0; x < spec.width; ++x) {
+        for (std::int32_t x = 0; x < fixture.width; ++x) {
             for (int c = 0; c < channels; ++c) {
-                const std::uint32_t v = Sample(spec, x, y, c);
-                if (spec.bitDepth == 16) {
+                const std::uint32_t v = Sample(fixture, x, y, c);
+                if (fixture.bitDepth == 16) {
                     row[bit / 8] = static_cast<unsigned char>(v >> 8);
                     row[bit / 8 + 1] = static_cast<unsigned char>(v & 0xff);
-                } else if (spec.bitDepth == 8) {
+                } else if (fixture.bitDepth == 8) {
                     row[bit / 8] = static_cast<unsigned char>(v);
                 } else {
                     // Packed samples: the leftmost pixel in the high bits.
-                    const int shift = 8 - spec.bitDepth - static_cast<int>(bit % 8);
+                    const int shift = 8 - fixture.bitDepth - static_cast<int>(bit % 8);
                     row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | (v << shift));
                 }
-                bit += static_cast<std::size_t>(spec.bitDepth);
+                bit += static_cast<std::size_t>(fixture.bitDepth);
             }
         }
     }
@@ -146,26 +146,26 @@ std::vector<unsigned char> Encode(const Spec& spec)
     std::vector<png_byte> trnsAlpha;
     png_color_16 trnsColour{};
     bool colourKey = false;
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-        const int entries = 1 << spec.bitDepth;
+    if (fixture.colorType == PNG_COLOR_TYPE_PALETTE) {
+        const int entries = 1 << fixture.bitDepth;
         for (int i = 0; i < entries; ++i) {
             png_color c;
             PaletteEntry(i, c.red, c.green, c.blue);
             palette.push_back(c);
-            if (spec.withTrns)
+            if (fixture.withTrns)
                 trnsAlpha.push_back(static_cast<png_byte>(255 - i * 7));
         }
-    } else if (spec.withTrns && (spec.colorType == PNG_COLOR_TYPE_GRAY || spec.colorType == PNG_COLOR_TYPE_RGB)) {
+    } else if (fixture.withTrns && (fixture.colorType == PNG_COLOR_TYPE_GRAY || fixture.colorType == PNG_COLOR_TYPE_RGB)) {
         colourKey = true;
-        trnsColour.gray = static_cast<png_uint_16>(Sample(spec, 0, 0, 0));
-        trnsColour.red = static_cast<png_uint_16>(Sample(spec, 0, 0, 0));
-        trnsColour.green = static_cast<png_uint_16>(spec.colorType == PNG_COLOR_TYPE_RGB ? Sample(spec, 0, 0, 1) : 0);
-        trnsColour.blue = static_cast<png_uint_16>(spec.colorType == PNG_COLOR_TYPE_RGB ? Sample(spec, 0, 0, 2) : 0);
+        trnsColour.gray = static_cast<png_uint_16>(Sample(fixture, 0, 0, 0));
+        trnsColour.red = static_cast<png_uint_16>(Sample(fixture, 0, 0, 0));
+        trnsColour.green = static_cast<png_uint_16>(fixture.colorType == PNG_COLOR_TYPE_RGB ? Sample(fixture, 0, 0, 1) : 0);
+        trnsColour.blue = static_cast<png_uint_16>(fixture.colorType == PNG_COLOR_TYPE_RGB ? Sample(fixture, 0, 0, 2) : 0);
     }
 
     std::vector<unsigned char> out;
     WriteTarget target{&out};
-    const bool ok = EncodeRows(spec, rows.data(), palette.empty() ? nullptr : palette.data(),
+    const bool ok = EncodeRows(fixture, rows.data(), palette.empty() ? nullptr : palette.data(),
                                static_cast<int>(palette.size()), trnsAlpha.empty() ? nullptr : trnsAlpha.data(),
                                static_cast<int>(trnsAlpha.size()), colourKey ? &trnsColour : nullptr, &target);
     if (!ok)
@@ -183,9 +183,9 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
     return std::fclose(file.release()) == 0;
 }
 
-bool Write(const std::string& path, const Spec& spec, std::string* error)
+bool Write(const std::string& path, const Fixture& fixture, std::string* error)
 {
-    const std::vector<unsigned char> bytes = Encode(spec);
+    const std::vector<unsigned char> bytes = Encode(fixture);
     if (bytes.empty()) {
         if (error)
             *error = "cannot encode this kind of PNG";
@@ -264,15 +264,15 @@ std::vector<unsigned char> EncodeImage(const Image& image)
         palette.push_back(png_color{entry[0], entry[1], entry[2]});
     std::vector<png_byte> trnsAlpha(image.paletteAlpha.begin(), image.paletteAlpha.end());
 
-    Spec spec;
-    spec.width = image.width;
-    spec.height = image.height;
-    spec.colorType = image.colorType;
-    spec.bitDepth = image.bitDepth;
-    spec.interlaced = image.interlaced;
+    Fixture fixture;
+    fixture.width = image.width;
+    fixture.height = image.height;
+    fixture.colorType = image.colorType;
+    fixture.bitDepth = image.bitDepth;
+    fixture.interlaced = image.interlaced;
     std::vector<unsigned char> out;
     WriteTarget target{&out};
-    const bool ok = EncodeRows(spec, rows.data(), palette.empty() ? nullptr : palette.data(),
+    const bool ok = EncodeRows(fixture, rows.data(), palette.empty() ? nullptr : palette.data(),
                                static_cast<int>(palette.size()), trnsAlpha.empty() ? nullptr : trnsAlpha.data(),
                                static_cast<int>(trnsAlpha.size()), nullptr, &target);
     if (!ok)

@@ -9,7 +9,7 @@
 
 namespace pngfixture {
 
-struct Spec {
+struct Fixture {
     std::int32_t width = 1;
     std::int32_t height = 1;
     int colorType = 2;   // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
@@ -24,7 +24,7 @@ int Channels(int colorType);
 
 // The stored sample of channel c of pixel (x, y), in 0 .. 2^bitDepth - 1.
 // Channels are in PNG order: grey or R,G,B (or palette index), then alpha.
-std::uint32_t Sample(const Spec& spec, std::int32_t x, std::int32_t y, int c);
+std::uint32_t Sample(const Fixture& fixture, std::int32_t x, std::int32_t y, int c);
 
 // Palette entry i (r, g, b) of palette images; the palette has
 // 2^bitDepth entries (at most 256).
@@ -32,13 +32,13 @@ void PaletteEntry(int i, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
 
 // The colour a pixel shows when alpha is dropped and samples are reduced to
 // 8 bits (16-bit samples scaled with rounding, low-bit grey spread over 0..255).
-void Rgb8(const Spec& spec, std::int32_t x, std::int32_t y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
+void Rgb8(const Fixture& fixture, std::int32_t x, std::int32_t y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
 
 // Encodes the image; empty on failure.
-std::vector<unsigned char> Encode(const Spec& spec);
+std::vector<unsigned char> Encode(const Fixture& fixture);
 
 // Writes the image to path; false (with *error) on failure.
-bool Write(const std::string& path, const Spec& spec, std::string* error = nullptr);
+bool Write(const std::string& path, const Fixture& fixture, std::string* error = nullptr);
 
 // Writes raw bytes to path; false on failure.
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
@@ -47,7 +47,7 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 struct Image {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    int colorType = 2;   // as in Spec
+    int colorType = 2;   // as in Fixture
     int bitDepth = 8;
     bool interlaced = false;
     // Row by row, Channels(colorType) samples a pixel in PNG order, each in

@@ -25,7 +25,7 @@ struct Held {
 // Taken after the box exists: its own DC and bitmap are not the preview's.
 Held HeldNow() { return {platform::LiveObjectCount(), platform::LiveDCCount(), previewtest::OpenFileCount()}; }
 
-std::string Describe(const pngfixture::Spec& s)
+std::string Describe(const pngfixture::Fixture& s)
 {
     return std::to_string(s.width) + "x" + std::to_string(s.height) + " type " + std::to_string(s.colorType) +
            " depth " + std::to_string(s.bitDepth) + (s.interlaced ? " interlaced" : "") + (s.withTrns ? " tRNS" : "");
@@ -33,19 +33,19 @@ std::string Describe(const pngfixture::Spec& s)
 
 // The box holds exactly the fixture's picture, one pixel for one pixel,
 // upright and unmirrored (the fixture's pattern differs between neighbours).
-::testing::AssertionResult ShowsFixture(const platform::PictureBox& box, const pngfixture::Spec& spec)
+::testing::AssertionResult ShowsFixture(const platform::PictureBox& box, const pngfixture::Fixture& fixture)
 {
-    if (box.WidthPixels() != spec.width || box.HeightPixels() != spec.height)
+    if (box.WidthPixels() != fixture.width || box.HeightPixels() != fixture.height)
         return ::testing::AssertionFailure() << "box is " << box.WidthPixels() << "x" << box.HeightPixels();
-    if (box.Width() != spec.width * platform::TwipsPerPixel || box.Height() != spec.height * platform::TwipsPerPixel)
+    if (box.Width() != fixture.width * platform::TwipsPerPixel || box.Height() != fixture.height * platform::TwipsPerPixel)
         return ::testing::AssertionFailure() << "box is " << box.Width() << "x" << box.Height() << " twips";
     const QImage image = box.Image();
-    if (image.width() != spec.width || image.height() != spec.height)
+    if (image.width() != fixture.width || image.height() != fixture.height)
         return ::testing::AssertionFailure() << "image is " << image.width() << "x" << image.height();
-    for (std::int32_t y = 0; y < spec.height; ++y) {
-        for (std::int32_t x = 0; x < spec.width; ++x) {
+    for (std::int32_t y = 0; y < fixture.height; ++y) {
+        for (std::int32_t x = 0; x < fixture.width; ++x) {
             std::uint8_t r, g, b;
-            pngfixture::Rgb8(spec, x, y, r, g, b);
+            pngfixture::Rgb8(fixture, x, y, r, g, b);
             const QRgb shown = image.pixel(x, y);
             if (qRed(shown) != r || qGreen(shown) != g || qBlue(shown) != b)
                 return ::testing::AssertionFailure()
@@ -79,21 +79,21 @@ TEST(LoadPngPreview, EveryKindOfPngShowsItsTruePicture)
                 continue; // alpha types carry no tRNS
             for (const bool interlaced : {false, true}) {
                 for (const auto& [width, height] : sizes) {
-                    pngfixture::Spec spec;
-                    spec.width = width;
-                    spec.height = height;
-                    spec.colorType = kind.colorType;
-                    spec.bitDepth = kind.bitDepth;
-                    spec.interlaced = interlaced;
-                    spec.withTrns = trns;
-                    spec.seed = seed++;
-                    SCOPED_TRACE(Describe(spec));
+                    pngfixture::Fixture fixture;
+                    fixture.width = width;
+                    fixture.height = height;
+                    fixture.colorType = kind.colorType;
+                    fixture.bitDepth = kind.bitDepth;
+                    fixture.interlaced = interlaced;
+                    fixture.withTrns = trns;
+                    fixture.seed = seed++;
+                    SCOPED_TRACE(Describe(fixture));
                     const std::string path = dir.File("kind.png");
-                    ASSERT_TRUE(pngfixture::Write(path, spec));
+                    ASSERT_TRUE(pngfixture::Write(path, fixture));
                     const Held before = HeldNow();
                     ASSERT_TRUE(modPNG::LoadPngPreview(path, box));
                     EXPECT_EQ(HeldNow(), before);
-                    EXPECT_TRUE(ShowsFixture(box, spec));
+                    EXPECT_TRUE(ShowsFixture(box, fixture));
                 }
             }
         }
@@ -105,11 +105,11 @@ TEST(LoadPngPreview, EveryKindOfPngShowsItsTruePicture)
 TEST(LoadPngPreview, SecondPreviewReplacesTheFirst)
 {
     TempDir dir;
-    pngfixture::Spec large;
+    pngfixture::Fixture large;
     large.width = 40;
     large.height = 30;
     large.seed = 7;
-    pngfixture::Spec small;
+    pngfixture::Fixture small;
     small.width = 3;
     small.height = 2;
     small.colorType = 6;
@@ -131,10 +131,10 @@ TEST(LoadPngPreview, SecondPreviewReplacesTheFirst)
 TEST(LoadPngPreview, FailuresLeaveTheBoxAsItWasAndReleaseEverything)
 {
     TempDir dir;
-    pngfixture::Spec spec;
-    spec.width = 24;
-    spec.height = 16;
-    const Bytes good = pngfixture::Encode(spec);
+    pngfixture::Fixture fixture;
+    fixture.width = 24;
+    fixture.height = 16;
+    const Bytes good = pngfixture::Encode(fixture);
     ASSERT_FALSE(good.empty());
     const auto cut = [&](std::size_t length) { return Bytes(good.begin(), good.begin() + static_cast<long>(length)); };
     Bytes badIdatCrc = good;
@@ -164,7 +164,7 @@ TEST(LoadPngPreview, FailuresLeaveTheBoxAsItWasAndReleaseEverything)
                                                       previewtest::Chunk("IEND", {})})},
     };
 
-    pngfixture::Spec shown;
+    pngfixture::Fixture shown;
     shown.width = 5;
     shown.height = 4;
     shown.seed = 3;

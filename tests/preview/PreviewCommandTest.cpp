@@ -102,13 +102,13 @@ std::vector<std::string> FolderEntries(const fs::path& folder)
 TEST(PreviewCommand, WritesTheBoxAsA24BitBottomUpBmp)
 {
     TempDir dir;
-    pngfixture::Spec spec;
-    spec.width = 5; // 15 bytes of pixels, 1 byte of padding a row
-    spec.height = 3;
-    spec.colorType = 3;
-    spec.bitDepth = 4;
-    spec.interlaced = true;
-    ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), spec));
+    pngfixture::Fixture fixture;
+    fixture.width = 5; // 15 bytes of pixels, 1 byte of padding a row
+    fixture.height = 3;
+    fixture.colorType = 3;
+    fixture.bitDepth = 4;
+    fixture.interlaced = true;
+    ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), fixture));
 
     const CliRun run = RunCli(dir, {"preview", dir.File("in.png"), dir.File("out.bmp")});
     ASSERT_EQ(run.exitCode, 0) << run.errorText;
@@ -131,7 +131,7 @@ TEST(PreviewCommand, WritesTheBoxAsA24BitBottomUpBmp)
         const std::size_t row = 54 + static_cast<std::size_t>(2 - y) * stride;
         for (int x = 0; x < 5; ++x) {
             std::uint8_t r, g, b;
-            pngfixture::Rgb8(spec, x, y, r, g, b);
+            pngfixture::Rgb8(fixture, x, y, r, g, b);
             const std::size_t at = row + static_cast<std::size_t>(3 * x);
             EXPECT_EQ(static_cast<unsigned char>(bmp[at]), b) << x << "," << y;
             EXPECT_EQ(static_cast<unsigned char>(bmp[at + 1]), g) << x << "," << y;
@@ -163,8 +163,8 @@ TEST(PreviewCommand, AFileThatIsNoPictureReportsTheErrorAndWritesNothing)
 TEST(PreviewCommand, WrongArgumentsAreAUsageError)
 {
     TempDir dir;
-    pngfixture::Spec spec;
-    ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), spec));
+    pngfixture::Fixture fixture;
+    ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), fixture));
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"preview"}, {"preview", dir.File("in.png")}, {"preview", dir.File("in.png"), dir.File("a.bmp"), "x"}}) {
         const CliRun run = RunCli(dir, args);
@@ -177,8 +177,8 @@ TEST(PreviewCommand, WrongArgumentsAreAUsageError)
 TEST(PreviewCommand, AnUnwritableOutputIsReported)
 {
     TempDir dir;
-    pngfixture::Spec spec;
-    ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), spec));
+    pngfixture::Fixture fixture;
+    ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), fixture));
     for (const std::string& out : {dir.File("no-such-folder/out.bmp"), dir.Path().string()}) {
         SCOPED_TRACE(out);
         const CliRun run = RunCli(dir, {"preview", dir.File("in.png"), out});
