@@ -28,25 +28,8 @@ std::string FileOfRoot(HKEY root)
     return {};
 }
 
-// Folds a key path and drops empty components, so that "A\\b\" and "a\B"
-// name the same key.
-std::string KeyPathKey(std::string_view path)
-{
-    std::string key;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t stop = path.find('\\', start);
-        if (stop == std::string_view::npos)
-            stop = path.size();
-        if (stop > start) {
-            if (!key.empty())
-                key += '\\';
-            AppendFolded(path.substr(start, stop - start), key);
-        }
-        start = stop + 1;
-    }
-    return key;
-}
+// The key path folded for comparison, with empty components dropped.
+std::string KeyPathKey(std::string_view path) { return FoldCase(NormaliseKeyPath(path)); }
 
 class WineRegistry final : public RegistryApi {
 public:

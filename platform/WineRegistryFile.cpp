@@ -187,24 +187,6 @@ std::string ToUtf8(std::u16string_view units)
     return out;
 }
 
-// Splits at backslashes and drops empty components.
-std::string NormaliseKeyPath(std::string_view path)
-{
-    std::string normal;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t stop = path.find('\\', start);
-        if (stop == std::string_view::npos)
-            stop = path.size();
-        if (stop > start) {
-            if (!normal.empty())
-                normal += '\\';
-            normal.append(path.substr(start, stop - start));
-        }
-        start = stop + 1;
-    }
-    return normal;
-}
 
 class Parser {
 public:
@@ -421,6 +403,24 @@ std::optional<WineRegistryFile> ReadWineRegistryFile(const std::string& fileName
         text.append(chunk, static_cast<std::size_t>(n));
     }
     return ParseWineRegistry(text, error);
+}
+
+std::string NormaliseKeyPath(std::string_view path)
+{
+    std::string normal;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t stop = path.find('\\', start);
+        if (stop == std::string_view::npos)
+            stop = path.size();
+        if (stop > start) {
+            if (!normal.empty())
+                normal += '\\';
+            normal.append(path.substr(start, stop - start));
+        }
+        start = stop + 1;
+    }
+    return normal;
 }
 
 } // namespace platform

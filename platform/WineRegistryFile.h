@@ -32,6 +32,10 @@ struct WineRegistryFile {
     std::vector<WineRegistryKey> keys;
 };
 
+// The key path's components joined by single backslashes, empty components
+// dropped: a doubled or trailing backslash names the same key.
+std::string NormaliseKeyPath(std::string_view path);
+
 // Parses a whole file. Gives nullopt for anything that is not a well-formed
 // "WINE REGISTRY Version 2" file; *error (when given) then names the line.
 std::optional<WineRegistryFile> ParseWineRegistry(std::string_view text, std::string* error = nullptr);
