@@ -183,12 +183,15 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
     return std::fclose(file.release()) == 0;
 }
 
-bool Write(const std::string& path, const Fixture& fixture, std::string* error)
+namespace {
+
+// Writes what Encode or EncodeImage made, where empty means they failed.
+bool WriteEncoded(const std::string& path, const std::vector<unsigned char>& bytes, const char* encodeError,
+                  std::string* error)
 {
-    const std::vector<unsigned char> bytes = Encode(fixture);
     if (bytes.empty()) {
         if (error)
-            *error = "cannot encode this kind of PNG";
+            *error = encodeError;
         return false;
     }
     if (!WriteBytes(path, bytes)) {
@@ -197,6 +200,13 @@ bool Write(const std::string& path, const Fixture& fixture, std::string* error)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool Write(const std::string& path, const Fixture& fixture, std::string* error)
+{
+    return WriteEncoded(path, Encode(fixture), "cannot encode this kind of PNG", error);
 }
 
 namespace {
@@ -282,18 +292,7 @@ std::vector<unsigned char> EncodeImage(const Image& image)
 
 bool WriteImage(const std::string& path, const Image& image, std::string* error)
 {
-    const std::vector<unsigned char> bytes = EncodeImage(image);
-    if (bytes.empty()) {
-        if (error)
-            *error = "cannot encode this picture";
-        return false;
-    }
-    if (!WriteBytes(path, bytes)) {
-        if (error)
-            *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WriteEncoded(path, EncodeImage(image), "cannot encode this picture", error);
 }
 
 } // namespace pngfixture

@@ -6,6 +6,7 @@
 //   bench_preview [rounds]
 
 #include "PictureBox.h"
+#include "PngFixture.h"
 #include "modPNG.h"
 
 #include <png.h>
@@ -30,9 +31,14 @@ using Clock = std::chrono::steady_clock;
 
 // A picture with the statistics of a photo: smooth shading, edges and some
 // grain, so that it compresses and filters like one (about half its raw size).
-std::vector<unsigned char> PhotoLike(int width, int height, int channels)
+// With four channels, a round emoticon on a clear ground.
+pngfixture::Image PhotoLike(int width, int height, int channels)
 {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * channels);
+    pngfixture::Image image;
+    image.width = width;
+    image.height = height;
+    image.colorType = channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    image.samples.resize(static_cast<std::size_t>(width) * height * channels);
     std::uint32_t noise = 12345;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -42,58 +48,24 @@ std::vector<unsigned char> PhotoLike(int width, int height, int channels)
             const double v = static_cast<double>(y) / height;
             const double shade = 0.5 + 0.5 * std::sin(6.0 * u + 3.0 * v) * std::cos(4.0 * v - 2.0 * u);
             const bool edge = ((x / 97) + (y / 61)) % 5 == 0;
-            unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * channels];
+            std::uint16_t* p = &image.samples[(static_cast<std::size_t>(y) * width + x) * channels];
             const int base[3] = {static_cast<int>(200 * shade) + (edge ? 40 : 0), static_cast<int>(160 * v + 60 * shade),
                                  static_cast<int>(180 * u * shade) + (edge ? 0 : 30)};
             for (int c = 0; c < 3 && c < channels; ++c)
-                p[c] = static_cast<unsigned char>(std::clamp(base[c] + grain, 0, 255));
+                p[c] = static_cast<std::uint16_t>(std::clamp(base[c] + grain, 0, 255));
             if (channels == 4) {
                 // A round emoticon: opaque inside, soft rim, clear outside.
                 const double dx = x - (width - 1) / 2.0, dy = y - (height - 1) / 2.0;
                 const double r = std::sqrt(dx * dx + dy * dy) / (width / 2.0);
-                p[3] = static_cast<unsigned char>(std::clamp(255.0 * (1.1 - r) * 5.0, 0.0, 255.0));
+                p[3] = static_cast<std::uint16_t>(std::clamp(255.0 * (1.1 - r) * 5.0, 0.0, 255.0));
             }
         }
     }
-    return pixels;
+    return image;
 }
 
-// libpng's errors longjmp into EncodeRows and ReadWhole, so nothing with a
-// destructor lives in their frames.
-bool EncodeRows(std::FILE* file, png_bytepp rows, int width, int height, int colorType)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(png, info, rows);
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-bool WritePng(const std::string& path, int width, int height, int channels)
-{
-    const std::vector<unsigned char> pixels = PhotoLike(width, height, channels);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[static_cast<std::size_t>(y)] =
-            const_cast<png_bytep>(&pixels[static_cast<std::size_t>(y) * width * channels]);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = EncodeRows(file, rows.data(), width, height,
-                               channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
-    return std::fclose(file) == 0 && ok;
-}
-
+// libpng's errors longjmp into ReadWhole, so nothing with a destructor lives
+// in its frame.
 bool ReadWhole(std::FILE* file)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -184,8 +156,9 @@ int main(int argc, char** argv)
     std::printf("%-22s %14s %14s %8s %8s\n", "image", "bare png_read", "preview", "ratio", "target");
     for (const Case& c : cases) {
         const std::string path = (dir / c.file).string();
-        if (!WritePng(path, c.width, c.height, c.channels)) {
-            std::fprintf(stderr, "bench_preview: cannot write %s\n", path.c_str());
+        std::string error;
+        if (!pngfixture::WriteImage(path, PhotoLike(c.width, c.height, c.channels), &error)) {
+            std::fprintf(stderr, "bench_preview: %s\n", error.c_str());
             return 1;
         }
         const Result r = Measure(path, box, c.rounds, c.perBatch);

@@ -1,8 +1,7 @@
 // glintrove-cli list, run as a separate process against fixture prefixes.
 
+#include "ProgramRun.h"
 #include "WinePrefixFixture.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -11,28 +10,12 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using testsupport::ProgramOutcome;
 
-Outcome RunCli(const QStringList& args, const std::string& winePrefix, const QString& stdoutFile = {})
+ProgramOutcome RunCli(const QStringList& args, const std::string& winePrefix, const QString& stdoutFile = {})
 {
-    QProcess process;
-    if (!stdoutFile.isEmpty())
-        process.setStandardOutputFile(stdoutFile);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("WINEPREFIX", QString::fromStdString(winePrefix));
-    process.setProcessEnvironment(env);
-    process.start(GLINTROVE_CLI, args);
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = process.readAllStandardOutput().toStdString();
-    outcome.err = process.readAllStandardError().toStdString();
-    return outcome;
+    return testsupport::RunProgram(GLINTROVE_CLI, args, {{"WINEPREFIX", QString::fromStdString(winePrefix)}},
+                                   stdoutFile);
 }
 
 TEST(ListCommand, PrintsOneTabSeparatedLinePerSlot)
@@ -42,7 +25,7 @@ TEST(ListCommand, PrintsOneTabSeparatedLinePerSlot)
     prefix.MakeFile("cache/Content.IE5/A/one.bin");
     prefix.MakeFile("cache/Content.IE5/B/two.BIN");
 
-    const Outcome run = RunCli({"list"}, prefix.Prefix());
+    const ProgramOutcome run = RunCli({"list"}, prefix.Prefix());
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "1\tone.bin\t" + ie5 + "/A\t" + ie5 + "/A/one.bin\n" +
@@ -77,7 +60,7 @@ TEST(ListCommand, ExitStatusTellsErrorsFromInformation)
             prefix.WriteUserReg("WINE REGISTRY Version 2\n");
         prefix.MakeFiles("cache/Content.IE5/x", c.files);
 
-        const Outcome run = RunCli(c.args, prefix.Prefix());
+        const ProgramOutcome run = RunCli(c.args, prefix.Prefix());
 
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.err.substr(0, c.errStart.size()), c.errStart) << run.err;
@@ -96,7 +79,7 @@ TEST(ListCommand, AListThatCannotBeWrittenIsAFailure)
     prefix.MakeCache("cache");
     prefix.MakeFiles("cache/Content.IE5/x", 3);
 
-    const Outcome run = RunCli({"list"}, prefix.Prefix(), "/dev/full");
+    const ProgramOutcome run = RunCli({"list"}, prefix.Prefix(), "/dev/full");
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("could not write the list"), std::string::npos) << run.err;
@@ -104,7 +87,7 @@ TEST(ListCommand, AListThatCannotBeWrittenIsAFailure)
 
 TEST(ListCommand, HelpExplainsTheOutput)
 {
-    const Outcome run = RunCli({"list", "--help"}, "/nonexistent");
+    const ProgramOutcome run = RunCli({"list", "--help"}, "/nonexistent");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("Usage: glintrove-cli list"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");

@@ -3,6 +3,7 @@
 #include "DrawingSurface.h"
 #include "PictureBox.h"
 #include "PngFixture.h"
+#include "TempDir.h"
 #include "modPNG.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 namespace {
 
 using previewtest::Bytes;
-using previewtest::TempDir;
+using testsupport::TempDir;
 
 struct Held {
     int objects;
@@ -182,7 +183,7 @@ TEST(LoadPngPreview, FailuresLeaveTheBoxAsItWasAndReleaseEverything)
         EXPECT_EQ(box.Image(), before);
         EXPECT_EQ(HeldNow(), held);
     }
-    for (const std::string& path : {dir.File("missing.png"), dir.Path().string(), std::string(),
+    for (const std::string& path : {dir.File("missing.png"), dir.Path(), std::string(),
                                     dir.File("shown.png") + std::string(1, '\0') + "x"}) {
         SCOPED_TRACE("path '" + path + "'");
         EXPECT_FALSE(modPNG::LoadPngPreview(path, box));

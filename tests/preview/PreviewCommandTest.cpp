@@ -1,37 +1,24 @@
 #include "Support.h"
 
 #include "PngFixture.h"
+#include "ProgramRun.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
 using previewtest::Bytes;
-using previewtest::TempDir;
+using testsupport::ProgramOutcome;
+using testsupport::TempDir;
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int exitCode = -1;
-    std::string errorText;
-    double seconds = 0;
-    long peakKiB = 0;
-};
 
 std::string ReadText(const std::string& path)
 {
@@ -39,43 +26,12 @@ std::string ReadText(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs glintrove-cli with the arguments, its standard error caught in a
-// file; also measures its time and its peak memory.
-CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args)
+ProgramOutcome RunCli(const std::vector<std::string>& args)
 {
-    std::vector<std::string> all{GLINTROVE_CLI};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const std::string errPath = dir.File("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    CliRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
-        return run;
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) {
-        ADD_FAILURE() << "wait4 failed";
-        return run;
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.peakKiB = usage.ru_maxrss;
-    run.errorText = ReadText(errPath);
-    fs::remove(errPath);
-    return run;
+    QStringList list;
+    for (const std::string& arg : args)
+        list << QString::fromStdString(arg);
+    return testsupport::RunProgram(GLINTROVE_CLI, list);
 }
 
 std::uint32_t Le32(const std::string& s, std::size_t at)
@@ -110,9 +66,9 @@ TEST(PreviewCommand, WritesTheBoxAsA24BitBottomUpBmp)
     fixture.interlaced = true;
     ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), fixture));
 
-    const CliRun run = RunCli(dir, {"preview", dir.File("in.png"), dir.File("out.bmp")});
-    ASSERT_EQ(run.exitCode, 0) << run.errorText;
-    EXPECT_EQ(run.errorText, "");
+    const ProgramOutcome run = RunCli({"preview", dir.File("in.png"), dir.File("out.bmp")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
 
     const std::string bmp = ReadText(dir.File("out.bmp"));
     const std::uint32_t stride = 16;
@@ -148,14 +104,14 @@ TEST(PreviewCommand, AFileThatIsNoPictureReportsTheErrorAndWritesNothing)
     ASSERT_TRUE(pngfixture::WriteBytes(dir.File("in.bin"), Bytes{'h', 'e', 'l', 'l', 'o'}));
     for (const std::string& input : {dir.File("in.bin"), dir.File("missing.png")}) {
         SCOPED_TRACE(input);
-        const CliRun run = RunCli(dir, {"preview", input, dir.File("out.bmp")});
+        const ProgramOutcome run = RunCli({"preview", input, dir.File("out.bmp")});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.errorText, "Error: There is error loading the Preview file\n");
+        EXPECT_EQ(run.err, "Error: There is error loading the Preview file\n");
         EXPECT_FALSE(fs::exists(dir.File("out.bmp")));
     }
     // An older file of that name is left as it was.
     ASSERT_TRUE(pngfixture::WriteBytes(dir.File("old.bmp"), Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(RunCli(dir, {"preview", dir.File("in.bin"), dir.File("old.bmp")}).exitCode, 1);
+    EXPECT_EQ(RunCli({"preview", dir.File("in.bin"), dir.File("old.bmp")}).exitCode, 1);
     EXPECT_EQ(ReadText(dir.File("old.bmp")), "old");
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"in.bin", "old.bmp"}));
 }
@@ -167,9 +123,9 @@ TEST(PreviewCommand, WrongArgumentsAreAUsageError)
     ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), fixture));
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"preview"}, {"preview", dir.File("in.png")}, {"preview", dir.File("in.png"), dir.File("a.bmp"), "x"}}) {
-        const CliRun run = RunCli(dir, args);
+        const ProgramOutcome run = RunCli(args);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.errorText.find("Usage: glintrove-cli preview <file> <out.bmp>"), std::string::npos);
+        EXPECT_NE(run.err.find("Usage: glintrove-cli preview <file> <out.bmp>"), std::string::npos);
     }
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"in.png"});
 }
@@ -179,11 +135,11 @@ TEST(PreviewCommand, AnUnwritableOutputIsReported)
     TempDir dir;
     pngfixture::Fixture fixture;
     ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), fixture));
-    for (const std::string& out : {dir.File("no-such-folder/out.bmp"), dir.Path().string()}) {
+    for (const std::string& out : {dir.File("no-such-folder/out.bmp"), dir.Path()}) {
         SCOPED_TRACE(out);
-        const CliRun run = RunCli(dir, {"preview", dir.File("in.png"), out});
+        const ProgramOutcome run = RunCli({"preview", dir.File("in.png"), out});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.errorText.rfind("Error: Cannot write " + out + ": ", 0), 0u) << run.errorText;
+        EXPECT_EQ(run.err.rfind("Error: Cannot write " + out + ": ", 0), 0u) << run.err;
     }
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"in.png"});
 }
@@ -207,11 +163,11 @@ TEST(PreviewCommand, HostileFilesAreDealtWithQuicklyInLittleMemory)
 
     ASSERT_TRUE(pngfixture::WriteBytes(dir.File("huge.png"), huge));
     ASSERT_TRUE(pngfixture::WriteBytes(dir.File("bomb.png"), withBomb));
-    const CliRun refused = RunCli(dir, {"preview", dir.File("huge.png"), dir.File("huge.bmp")});
+    const ProgramOutcome refused = RunCli({"preview", dir.File("huge.png"), dir.File("huge.bmp")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_LT(refused.seconds, 2.0);
     EXPECT_LT(refused.peakKiB, 100 * 1024);
-    const CliRun shown = RunCli(dir, {"preview", dir.File("bomb.png"), dir.File("bomb.bmp")});
+    const ProgramOutcome shown = RunCli({"preview", dir.File("bomb.png"), dir.File("bomb.bmp")});
     EXPECT_EQ(shown.exitCode, 0);
     EXPECT_LT(shown.seconds, 2.0);
     EXPECT_LT(shown.peakKiB, 100 * 1024);

@@ -2,28 +2,11 @@
 
 #include <zlib.h>
 
-#include <atomic>
-#include <cstring>
+#include <cstddef>
+#include <filesystem>
 #include <stdexcept>
 
-#include <unistd.h>
-
 namespace previewtest {
-
-TempDir::TempDir()
-{
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("glintrove-preview-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
 
 Bytes Signature() { return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}; }
 

@@ -1,33 +1,15 @@
 #pragma once
-// Shared pieces of the preview tests: a scratch folder, raw PNG building
-// blocks for files that libpng's writer would refuse to make, and counts of
-// what a process holds open.
+// Shared pieces of the preview tests: raw PNG building blocks for files that
+// libpng's writer would refuse to make, and counts of what a process holds
+// open.
 
-#include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <string>
+#include <initializer_list>
 #include <vector>
 
 namespace previewtest {
 
 using Bytes = std::vector<unsigned char>;
-
-// A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 Bytes Signature();
 // One chunk: length, type, data and CRC.

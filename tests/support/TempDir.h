@@ -14,6 +14,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& Path() const { return path_; }
+    // The path of an entry of the folder.
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
 
 private:
     std::string path_;

@@ -1,9 +1,8 @@
 // glintrove-cli export, run as a separate process against fixture prefixes.
 
+#include "ProgramRun.h"
 #include "TempDir.h"
 #include "WinePrefixFixture.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -14,24 +13,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ProgramOutcome;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(const QStringList& args)
+ProgramOutcome RunCli(const QStringList& args)
 {
-    QProcess process;
-    process.start(GLINTROVE_CLI, QStringList{"export"} + args);
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = process.readAllStandardOutput().toStdString();
-    outcome.err = process.readAllStandardError().toStdString();
-    return outcome;
+    return testsupport::RunProgram(GLINTROVE_CLI, QStringList{"export"} + args);
 }
 
 std::string ReadFile(const std::string& path)
@@ -64,7 +50,7 @@ protected:
 
 TEST_F(ExportCommandTest, CopiesEverySlotWhenNoneIsGiven)
 {
-    const Outcome run = RunCli({Target()});
+    const ProgramOutcome run = RunCli({Target()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, target.Path() + "/one.png\n" + target.Path() + "/two.png\n" + target.Path() + "/one.png\n");
     EXPECT_EQ(run.err, "Information: Images copied successfully!\n");
@@ -74,7 +60,7 @@ TEST_F(ExportCommandTest, CopiesEverySlotWhenNoneIsGiven)
 
 TEST_F(ExportCommandTest, CopiesOnlyTheGivenSlots)
 {
-    const Outcome run = RunCli({Target(), "1", "2"});
+    const ProgramOutcome run = RunCli({Target(), "1", "2"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadFile(target.Path() + "/one.png"), "one");
     EXPECT_EQ(FilesInTarget(), 2u);
@@ -86,7 +72,7 @@ TEST_F(ExportCommandTest, BadArgumentsAreUsageErrorsAndCopyNothing)
                                  {Target(), "-1"}, {Target(), "99999999999999999999"}};
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const Outcome run = RunCli(args);
+        const ProgramOutcome run = RunCli(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find("Usage: glintrove-cli export"), std::string::npos) << run.err;
         EXPECT_EQ(FilesInTarget(), 0u);
@@ -96,7 +82,7 @@ TEST_F(ExportCommandTest, BadArgumentsAreUsageErrorsAndCopyNothing)
 TEST_F(ExportCommandTest, FailuresGiveExitStatusOne)
 {
     // A folder that is not there.
-    Outcome run = RunCli({Target() + "/missing"});
+    ProgramOutcome run = RunCli({Target() + "/missing"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Error: The folder " + target.Path() + "/missing does not exist.\n");
 

@@ -3,10 +3,9 @@
 #include "MainForm.h"
 
 #include "MAinModule.h"
+#include "MainFormFixture.h"
 #include "MousePointer.h"
 #include "PngFixture.h"
-#include "UiTestSupport.h"
-#include "WinePrefixFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -40,7 +39,7 @@ private:
     QLabel& label_;
 };
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public uitest::MainFormFixture {
 protected:
     void SetUp() override
     {
@@ -49,7 +48,6 @@ protected:
     }
 
     QPushButton& Button(const char* name) { return Child<QPushButton>(form, name); }
-    CheckListBox& List() { return Child<CheckListBox>(form, "ImageList"); }
     QLabel& Status() { return Child<QLabel>(form, "StatusLabel"); }
     QStringList Entries()
     {
@@ -58,12 +56,6 @@ protected:
             texts << List().item(i)->text();
         return texts;
     }
-
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxService installed{boxes};
-    testsupport::WinePrefixFixture prefix;
-    std::string ie5 = prefix.MakeCache("cache");
-    MainForm form;
 };
 
 TEST_F(MainFormTest, StartsEmptyWithTheItemButtonsDisabled)

@@ -3,9 +3,8 @@
 #include "MainForm.h"
 
 #include "MAinModule.h"
+#include "MainFormFixture.h"
 #include "PngFixture.h"
-#include "UiTestSupport.h"
-#include "WinePrefixFixture.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -18,7 +17,7 @@ using uitest::Child;
 
 const platform::RecordingMessageBox::Entry previewError{"There is error loading the Preview file", 16, "Error"};
 
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public uitest::MainFormFixture {
 protected:
     void SetUp() override
     {
@@ -33,18 +32,11 @@ protected:
         ASSERT_EQ(List().count(), 3);
     }
 
-    CheckListBox& List() { return Child<CheckListBox>(form, "ImageList"); }
     QSize Preview() { return Child<PreviewWidget>(form, "PreviewPicture").size(); }
     void SetAutomatic(bool on)
     {
         Child<QCheckBox>(form, "AutomaticPreviewCheck").setChecked(on);
     }
-
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxService installed{boxes};
-    testsupport::WinePrefixFixture prefix;
-    std::string ie5 = prefix.MakeCache("cache");
-    MainForm form;
 };
 
 TEST_F(PreviewTest, ClickInTheListPreviewsOnlyWhileAutomaticPreviewIsTicked)
