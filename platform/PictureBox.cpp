@@ -138,6 +138,12 @@ void PictureBox::Cls()
     const auto blue = static_cast<std::uint8_t>(backColor_.blue());
     const auto green = static_cast<std::uint8_t>(backColor_.green());
     const auto red = static_cast<std::uint8_t>(backColor_.red());
+    if (blue == green && green == red) {
+        // A grey (the default white) is one byte value: one fill of the whole
+        // image, padding included, is much faster than row copies.
+        std::memset(bits_, blue, static_cast<std::size_t>(stride_) * static_cast<std::size_t>(heightPixels_));
+        return;
+    }
     std::uint8_t* first = bits_;
     for (std::int64_t x = 0; x < widthPixels_; ++x, first += 3) {
         first[0] = blue;
