@@ -9,15 +9,6 @@
 namespace ImageExport {
 namespace {
 
-// Puts the default pointer back however the loop is left.
-class HourglassScope {
-public:
-    HourglassScope() { platform::SetMousePointer(platform::vbHourglass); }
-    ~HourglassScope() { platform::SetMousePointer(platform::vbDefault); }
-    HourglassScope(const HourglassScope&) = delete;
-    HourglassScope& operator=(const HourglassScope&) = delete;
-};
-
 // Byte length of name less its last `count` characters, or no value when it
 // has fewer. Names are UTF-8; counting characters rather than bytes keeps a
 // multi-byte character from being cut in half.
@@ -48,7 +39,7 @@ std::optional<std::string> ExportDestination(std::string_view folder, std::strin
 
 ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& folder)
 {
-    HourglassScope hourglass;
+    platform::ScopedHourglass hourglass;
     ExportResult result;
     result.folder = folder;
     const std::size_t count = ticked.size();

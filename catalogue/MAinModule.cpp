@@ -21,16 +21,6 @@ namespace {
 
 const char* const ShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-// The hourglass for as long as the crawl works, the default pointer after it
-// on every path.
-class Hourglass {
-public:
-    Hourglass() { platform::SetMousePointer(platform::vbHourglass); }
-    ~Hourglass() { platform::SetMousePointer(platform::vbDefault); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
-
 bool CheckedIncrement(std::int16_t& counter)
 {
     if (counter == std::numeric_limits<std::int16_t>::max())
@@ -133,7 +123,7 @@ void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1)
 {
     CrawlResult result;
     {
-        Hourglass hourglass;
+        platform::ScopedHourglass hourglass;
         result = Crawl(Dir1, File1);
     }
     // The crawl is over: the pointer is back before the user reads the outcome.

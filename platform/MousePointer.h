@@ -13,4 +13,14 @@ enum MousePointerShape : int {
 void SetMousePointer(int shape);
 int MousePointer();
 
+// The hourglass for the lifetime of this object, the default pointer after
+// it however the scope is left.
+class ScopedHourglass {
+public:
+    ScopedHourglass() { SetMousePointer(vbHourglass); }
+    ~ScopedHourglass() { SetMousePointer(vbDefault); }
+    ScopedHourglass(const ScopedHourglass&) = delete;
+    ScopedHourglass& operator=(const ScopedHourglass&) = delete;
+};
+
 } // namespace platform
