@@ -12,9 +12,18 @@ PreviewWidget::PreviewWidget(QWidget* parent) : QWidget(parent)
 
 PreviewWidget::~PreviewWidget() { box_.onChanged = nullptr; }
 
+const QImage& PreviewWidget::Shown() const
+{
+    if (stale_) {
+        shown_ = box_.Image();
+        stale_ = false;
+    }
+    return shown_;
+}
+
 void PreviewWidget::FollowBox()
 {
-    shown_ = box_.Image();
+    stale_ = true;
     resize(box_.WidthPixels(), box_.HeightPixels());
     update();
 }
@@ -23,5 +32,5 @@ void PreviewWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), box_.BackColor());
-    painter.drawImage(0, 0, shown_);
+    painter.drawImage(0, 0, Shown());
 }

@@ -16,8 +16,9 @@ public:
     PreviewWidget& operator=(const PreviewWidget&) = delete;
 
     platform::PictureBox& Box() { return box_; }
-    // The picture as last refreshed.
-    const QImage& Shown() const { return shown_; }
+    // The picture the widget shows: the box's image, copied once after each
+    // change (a preview changes the box three times: width, height, refresh).
+    const QImage& Shown() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,5 +27,6 @@ private:
     void FollowBox();
 
     platform::PictureBox box_;
-    QImage shown_;  // a copy taken at each change, so repaints cost no conversion
+    mutable QImage shown_;     // so that repaints cost no conversion
+    mutable bool stale_ = true;
 };
