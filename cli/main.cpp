@@ -2,8 +2,6 @@
 
 #include "MessageBox.h"
 
-#include <QCoreApplication>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,9 +28,6 @@ const char* const usage =
 
 int main(int argc, char** argv)
 {
-    // A core application gives the platform layer its event loop and string
-    // conversions; the command-line tool shows no window.
-    QCoreApplication app(argc, argv);
     platform::ConsoleMessageBox console;
     platform::ScopedMessageBoxService messages(console);
 
