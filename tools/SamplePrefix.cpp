@@ -1,6 +1,7 @@
 #include "SamplePrefix.h"
 
 #include "PngFixture.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -299,22 +300,14 @@ std::string QuoteRegString(std::string_view utf8)
             continue;
         }
         // Decode one UTF-8 sequence; a broken one becomes U+FFFD.
-        const int length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-        std::uint32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
-        bool valid = length != 0 && i + static_cast<std::size_t>(length) <= utf8.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0u) == 0x80u;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        valid = valid && !(length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) &&
-                !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
-        if (!valid) {
+        char32_t code = 0;
+        const std::size_t length = platform::DecodeUtf8(utf8, i, code);
+        if (length == 0) {
             hex(0xFFFD);
             ++i;
             continue;
         }
-        i += static_cast<std::size_t>(length);
+        i += length;
         if (code >= 0x10000) {
             code -= 0x10000;
             hex(0xD800 + (code >> 10));
