@@ -10,10 +10,15 @@ class FolderList;
 class FileList;
 } // namespace platform
 
+// How the crawl found a file: by its "*.bin" name, or, when no name
+// matched, by the PNG signature in its first bytes.
+enum class FoundBy : std::uint8_t { Name, Content };
+
 struct ImageRecord {
     std::string FileName;    // the file's name alone
     std::string FullPath;    // FolderPath, the separator, FileName
     std::string FolderPath;  // the folder the file list reported
+    FoundBy Found = FoundBy::Name;
 };
 
 namespace MAinModule {

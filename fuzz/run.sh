@@ -1,26 +1,42 @@
 #!/usr/bin/env bash
-# Builds the preview fuzzer with clang 14 (libFuzzer, ASan, UBSan) in
-# build-fuzz/ and runs it for the given number of seconds on a corpus seeded
-# from PngSuite (../shared/pngsuite, when present).
+# Builds a fuzz target with clang 14 (libFuzzer, ASan, UBSan) in build-fuzz/
+# and runs it for the given number of seconds. Targets are the fuzz_<name>
+# executables that fuzz/<name>.cmake adds; the corpus of target preview is
+# seeded from PngSuite (../shared/pngsuite, when present), any other from the
+# files in fuzz/seeds/<name>/ when that folder exists, and a dictionary
+# fuzz/<name>.dict is used when present.
 #
-#   fuzz/run.sh [seconds] [extra libFuzzer options...]
+#   fuzz/run.sh [target] [seconds] [extra libFuzzer options...]
+#   fuzz/run.sh 600            (the preview target, as before)
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+target=preview
+if [ $# -gt 0 ] && ! [[ $1 =~ ^[0-9]+$ ]]; then
+    target=$1
+    shift
+fi
 seconds=${1:-60}
 shift || true
-root=$(cd "$(dirname "$0")/.." && pwd)
 build=${GLINTROVE_FUZZ_BUILD:-$root/build-fuzz}
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGLINTROVE_FUZZ=ON -DGLINTROVE_TESTS=OFF -DGLINTROVE_BENCH=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$build" --target fuzz_preview -j "$(nproc)"
+cmake --build "$build" --target "fuzz_$target" -j "$(nproc)"
 
-corpus=$build/fuzz-corpus/preview
-artifacts=$build/fuzz-artifacts/
+corpus=$build/fuzz-corpus/$target
+artifacts=$build/fuzz-artifacts/$target/
 mkdir -p "$corpus" "$artifacts"
-if [ -d "$root/../shared/pngsuite" ]; then
+if [ "$target" = preview ] && [ -d "$root/../shared/pngsuite" ]; then
     cp -n "$root"/../shared/pngsuite/*.png "$corpus"/ 2>/dev/null || true
 fi
-exec "$build/fuzz/fuzz_preview" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    -dict="$root/fuzz/png.dict" -artifact_prefix="$artifacts" -print_final_stats=1 "$@" "$corpus"
+if [ -d "$root/fuzz/seeds/$target" ]; then
+    cp -n "$root/fuzz/seeds/$target"/* "$corpus"/ 2>/dev/null || true
+fi
+dict=()
+if [ -f "$root/fuzz/$target.dict" ]; then
+    dict=(-dict="$root/fuzz/$target.dict")
+fi
+exec "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    "${dict[@]}" -artifact_prefix="$artifacts" -print_final_stats=1 "$@" "$corpus"

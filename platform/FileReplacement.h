@@ -1,0 +1,51 @@
+#pragma once
+// Writing a file in place of another, safely: the bytes go into a hidden
+// temporary file beside the destination, every write and the close are
+// checked, and only a complete file is renamed over the destination. Only a
+// regular file (or a symbolic link, which is replaced as a link, its target
+// untouched) is ever replaced: a device, FIFO, socket or folder at the
+// destination is refused and stays as it was.
+
+#include "UniqueFd.h"
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace platform {
+
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    // Removes the temporary file unless Commit() succeeded.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Checks the destination and makes the temporary file. False, with
+    // *error (when given) saying why in words that name the destination.
+    bool Open(const std::string& destination, std::string* error = nullptr);
+    // The temporary file's descriptor (-1 before Open or after Commit).
+    int fd() const { return fd_.get(); }
+    // Writes all bytes; false (errno set) on any failure, a full disk included.
+    bool Write(const void* data, std::size_t size);
+    // Gives the file the mode, closes it (checked) and renames it over the
+    // destination, which is checked once more first. False, with *error.
+    bool Commit(mode_t mode, std::string* error = nullptr);
+
+    const std::string& Destination() const { return destination_; }
+    const std::string& TemporaryName() const { return temporary_; }
+
+private:
+    void Discard();
+
+    std::string destination_;
+    std::string temporary_;
+    UniqueFd fd_;
+};
+
+// Why the destination cannot be replaced, or an empty text when it can be:
+// it is absent, a regular file or a symbolic link.
+std::string ReplaceableProblem(const std::string& destination);
+
+} // namespace platform
