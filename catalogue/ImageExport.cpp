@@ -1,10 +1,14 @@
 #include "ImageExport.h"
 
+#include "FileCompare.h"
 #include "FileCopy.h"
 #include "MAinModule.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "PathJoin.h"
+
+#include <map>
+#include <set>
 
 namespace ImageExport {
 namespace {
@@ -37,11 +41,74 @@ std::optional<std::string> ExportDestination(std::string_view folder, std::strin
     return platform::JoinPath(folder, name);
 }
 
+std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName, bool foundByContent)
+{
+    if (!foundByContent)
+        return ExportDestination(folder, fileName);
+    if (fileName.empty())
+        return std::nullopt;
+    std::string name(fileName);
+    name += ".png";
+    return platform::JoinPath(folder, name);
+}
+
+std::string NumberedDestination(const std::string& destination, int number)
+{
+    const std::string mark = " (" + std::to_string(number) + ")";
+    std::size_t at = destination.size();
+    if (destination.ends_with(".png"))
+        at -= 4;
+    else if (destination.ends_with("png"))
+        at -= 3;
+    std::string numbered = destination;
+    numbered.insert(at, mark);
+    return numbered;
+}
+
+namespace {
+
+// The names one export has written, so that two entries never land on one file.
+class ClashGuard {
+public:
+    // Where the entry's picture goes: its own destination, a numbered one, or
+    // no value when an identical file of that name was written already.
+    std::optional<std::string> Place(const std::string& source, const std::string& destination)
+    {
+        const auto family = families_.find(destination);
+        if (family == families_.end())
+            return destination;
+        for (const std::string& written : family->second) {
+            if (platform::SameContents(source, written))
+                return std::nullopt;
+        }
+        // The next number of this name; skip one another entry already took
+        // (a cached file may itself be called "pic (2).bin").
+        int number = static_cast<int>(family->second.size()) + 1;
+        std::string numbered = NumberedDestination(destination, number);
+        while (written_.contains(numbered))
+            numbered = NumberedDestination(destination, ++number);
+        return numbered;
+    }
+
+    void Written(const std::string& destination, const std::string& file)
+    {
+        families_[destination].push_back(file);
+        written_.insert(file);
+    }
+
+private:
+    std::map<std::string, std::vector<std::string>> families_;  // destination -> files written for it
+    std::set<std::string> written_;
+};
+
+} // namespace
+
 ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& folder)
 {
     platform::ScopedHourglass hourglass;
     ExportResult result;
     result.folder = folder;
+    ClashGuard clashes;
     const std::size_t count = ticked.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (!ticked[i])
@@ -53,17 +120,24 @@ ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& fo
             continue;
         }
         const ImageRecord& record = MAinModule::ImageRecords[i + 1];
-        const auto destination = ExportDestination(folder, record.FileName);
+        const auto destination = ExportDestination(folder, record.FileName, record.Found == FoundBy::Content);
         if (!destination) {
             result.failures.push_back(
                 {position, record.FileName, {}, "the name is too short to make a .png name from"});
             continue;
         }
+        const auto target = clashes.Place(record.FullPath, *destination);
+        if (!target) {
+            result.skipped.push_back(position);
+            continue;
+        }
         std::string error;
-        if (platform::FileCopy(record.FullPath, *destination, &error))
-            result.copied.push_back(*destination);
-        else
-            result.failures.push_back({position, record.FileName, *destination, error});
+        if (platform::FileCopy(record.FullPath, *target, &error)) {
+            result.copied.push_back(*target);
+            clashes.Written(*destination, *target);
+        } else {
+            result.failures.push_back({position, record.FileName, *target, error});
+        }
     }
     return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Copies the ticked entries of the image list out of the cache, each named
-// after the cached file with its last three characters replaced by "png".
-// The window's folder dialog and the command-line tool share this.
+// after the cached file with its last three characters replaced by "png"
+// (a file found by its content: its name and ".png"). The window's folder
+// dialog and the command-line tool share this.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,9 @@ struct ExportFailure {
 struct ExportResult {
     std::string folder;               // the folder the copies went to
     std::vector<std::string> copied;  // destinations written, in the order of copying
+    // Entries not copied because a file of the same name and the same bytes
+    // was already written by this export (list positions, from 0).
+    std::vector<std::int32_t> skipped;
     std::vector<ExportFailure> failures;
     bool Succeeded() const { return failures.empty(); }
 };
@@ -32,11 +36,24 @@ struct ExportResult {
 // when fileName has fewer than three characters.
 std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName);
 
+// The destination of a record: ExportDestination for a file found by its
+// name; folder, the separator, fileName and ".png" for one found by its
+// content (Wine's cache names carry no extension to replace).
+std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName, bool foundByContent);
+
+// The destination with " (number)" put before its ".png" (or before the
+// final "png" of a name without the dot).
+std::string NumberedDestination(const std::string& destination, int number);
+
 // ticked[i] is the check mark of list position i, which stands for slot i + 1
 // of the image table. Copies every ticked entry in rising position into
-// folder, replacing files of the same name; a later entry whose name clashes
-// with an earlier one therefore wins. A failed copy does not stop the
-// others. Shows the hourglass while it runs. Shows no message.
+// folder, replacing files of the same name that were there before. Within one
+// export no picture is lost to a name clash: an entry whose destination this
+// export already wrote is skipped when its bytes equal a file of that name
+// written earlier, and otherwise saved as "<name> (2).png", "<name> (3).png",
+// ... numbering the distinct pictures of that name in list order. A failed
+// copy does not stop the others. Shows the hourglass while it runs. Shows no
+// message.
 ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& folder);
 
 // Tells the user how the export went: "Images copied successfully!" when

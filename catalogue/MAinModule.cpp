@@ -1,13 +1,17 @@
 #include "MAinModule.h"
 
 #include "FileList.h"
+#include "FileSniff.h"
 #include "FolderList.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "PathJoin.h"
 #include "SDregEdit.h"
+#include "WinePaths.h"
 
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace MAinModule {
 
@@ -40,9 +44,13 @@ struct CrawlResult {
     Outcome outcome = Outcome::Crawled;
     std::string folder;           // the folder that stopped the crawl
     std::int64_t filesFound = 0;  // every matching file, also those past slot 500
+    std::vector<std::string> unreadFolders;  // sub-folders whose files were never seen
 };
 
-void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j)
+// The most unread folders that the warning names one by one.
+constexpr std::size_t MaxNamedFolders = 5;
+
+void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j, FoundBy found)
 {
     if (!IsValidSlot(slot))
         return;
@@ -50,9 +58,51 @@ void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j)
     record.FullPath = platform::JoinPath(File1.Path(), File1.List(j));
     record.FolderPath = File1.Path();
     record.FileName = File1.List(j);
+    record.Found = found;
 }
 
-CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1)
+bool IsPng(const platform::FileList& files, std::int32_t j)
+{
+    return platform::StartsWithBytes(platform::JoinPath(files.Path(), files.List(j)),
+                                     std::string_view(PngSignature, sizeof PngSignature - 1));
+}
+
+// One walk over the sub-folders that Dir1 lists: every file that `files`
+// lists and, for a walk by content, that starts with the PNG signature, goes
+// into the next slot. The lists count in 32 bits, so the loops do too; the
+// total is wider still, since a cache may hold far more files than the table
+// has slots.
+void Walk(const platform::FolderList& Dir1, platform::FileList& files, FoundBy found, CrawlResult& result)
+{
+    result.unreadFolders.clear();
+    const std::int32_t folderCount = Dir1.ListCount();
+    for (std::int32_t i = 0; i < folderCount; ++i) {
+        files.SetPath(Dir1.List(i));
+        if (!files.IsReadable()) {
+            result.unreadFolders.push_back(files.Path());
+            continue;
+        }
+        const std::int32_t fileCount = files.ListCount();
+        for (std::int32_t j = 0; j < fileCount; ++j) {
+            if (found == FoundBy::Content && !IsPng(files, j))
+                continue;
+            if (ImageCount >= MaxImages || !CheckedIncrement(ImageCount)) {
+                // The table is full: count the rest without recording it (by
+                // name all of them; by content each needs a look).
+                if (found == FoundBy::Name) {
+                    result.filesFound += fileCount - j;
+                    break;
+                }
+                ++result.filesFound;
+                continue;
+            }
+            ++result.filesFound;
+            Record(ImageCount, files, j, found);
+        }
+    }
+}
+
+CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1, SearchMode mode)
 {
     const std::string cacheValue =
         SDregEdit::GetRegistryValue(platform::HKEY_CURRENT_USER, ShellFoldersKey, "Cache");
@@ -66,35 +116,53 @@ CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1)
     // one message is enough for one search.
     const bool reported = cacheValue.empty();
     if (!Dir1.IsReadable())
-        return {reported ? Outcome::RegistryFailed : Outcome::FolderUnreadable, Dir1.Path()};
+        return {reported ? Outcome::RegistryFailed : Outcome::FolderUnreadable, Dir1.Path(), 0, {}};
     if (Dir1.ListCount() == 0)
-        return {reported ? Outcome::RegistryFailed : Outcome::NoSubFolder, Dir1.Path()};
+        return {reported ? Outcome::RegistryFailed : Outcome::NoSubFolder, Dir1.Path(), 0, {}};
 
     // A copy: List() refers into the list that SetPath() replaces.
     const std::string firstSubFolder = Dir1.List(0);
     Dir1.SetPath(firstSubFolder);
     if (!Dir1.IsReadable())
-        return {Outcome::FolderUnreadable, Dir1.Path()};
+        return {Outcome::FolderUnreadable, Dir1.Path(), 0, {}};
 
-    // The lists count in 32 bits, so the loops do too; the total is wider
-    // still, since a cache may hold far more files than the table has slots.
     CrawlResult result;
-    const std::int32_t folderCount = Dir1.ListCount();
-    for (std::int32_t i = 0; i < folderCount; ++i) {
-        // A sub-folder that cannot be read lists no files and is passed over.
-        File1.SetPath(Dir1.List(i));
-        const std::int32_t fileCount = File1.ListCount();
-        for (std::int32_t j = 0; j < fileCount; ++j) {
-            if (ImageCount >= MaxImages || !CheckedIncrement(ImageCount)) {
-                // The table is full: count the rest of this folder without recording it.
-                result.filesFound += fileCount - j;
-                break;
-            }
-            ++result.filesFound;
-            Record(ImageCount, File1, j);
-        }
+    if (mode == SearchMode::Automatic)
+        Walk(Dir1, File1, FoundBy::Name, result);
+    if (result.filesFound == 0) {
+        // Wine keeps no extension on cached files, so no name says what a
+        // file holds: look at every file's first bytes instead. File1 keeps
+        // its pattern; this walk lists every file.
+        platform::FileList everyFile("*");
+        Walk(Dir1, everyFile, FoundBy::Content, result);
     }
     return result;
+}
+
+std::string UnreadFoldersText(const std::vector<std::string>& folders)
+{
+    const std::size_t count = folders.size();
+    std::string text = count == 1 ? "1 folder of the cache could not be read"
+                                  : std::to_string(count) + " folders of the cache could not be read";
+    text += "; the images in them are not listed:\r";
+    for (std::size_t i = 0; i < count && i < MaxNamedFolders; ++i)
+        text += folders[i] + "\r";
+    if (count > MaxNamedFolders)
+        text += "and " + std::to_string(count - MaxNamedFolders) + " more.\r";
+    return text;
+}
+
+// Said after a registry failure when there is no prefix at all: the reader
+// has said which key it could not open, but not why.
+void ReportMissingPrefix()
+{
+    const std::string userReg = platform::UserRegistryFile();
+    if (platform::PathExists(userReg))
+        return;
+    platform::MsgBox("No Wine prefix was found: there is no " + userReg +
+                         ".\rGlintrove reads the web cache of Windows programs run with Wine. "
+                         "Set WINEPREFIX to use another prefix.",
+                     platform::vbInformation, "Information");
 }
 
 void Report(const CrawlResult& result)
@@ -107,6 +175,7 @@ void Report(const CrawlResult& result)
                              platform::vbInformation, "Information");
         break;
     case Outcome::RegistryFailed:
+        ReportMissingPrefix();
         break;
     case Outcome::FolderUnreadable:
         platform::MsgBox("Could not read the folder: " + result.folder, platform::vbCritical, "Error");
@@ -115,16 +184,18 @@ void Report(const CrawlResult& result)
         platform::MsgBox("The folder has no sub-folders: " + result.folder, platform::vbCritical, "Error");
         break;
     }
+    if (!result.unreadFolders.empty())
+        platform::MsgBox(UnreadFoldersText(result.unreadFolders), platform::vbExclamation, "Warning");
 }
 
 } // namespace
 
-void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1)
+void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1, SearchMode mode)
 {
     CrawlResult result;
     {
         platform::ScopedHourglass hourglass;
-        result = Crawl(Dir1, File1);
+        result = Crawl(Dir1, File1, mode);
     }
     // The crawl is over: the pointer is back before the user reads the outcome.
     Report(result);

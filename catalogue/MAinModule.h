@@ -32,13 +32,30 @@ extern std::int16_t ImageCount;
 // The registry's cache value as read (path, NUL, blanks) and "\Content.IE5".
 extern std::string CacheFolder;
 
+// How a search picks the files it records.
+enum class SearchMode : std::uint8_t {
+    // By name ("*.bin"); when that finds none, by content instead: Wine
+    // stores cached files without any extension.
+    Automatic,
+    // By content only: every regular file that starts with the PNG signature.
+    ByContent,
+};
+
+// The eight bytes every PNG file starts with.
+inline constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
+
 // True when slot lies within 1 to 500.
 bool IsValidSlot(std::int32_t slot);
 
 // Reads the cache location from the registry and records every *.bin file in
 // the immediate sub-folders of the cache root's first sub-folder. Dir1 and
 // File1 are the window's hidden folder and file lists (File1's pattern is
-// "*.bin"). Shows the hourglass while it runs.
-void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1);
+// "*.bin"). When the crawl ends without an error and no *.bin file was found
+// (or mode is ByContent), the same folders are walked again and every
+// regular file starting with the PNG signature is recorded instead, in the
+// same order and limits. Shows the hourglass while it runs. Afterwards Dir1
+// stands on the walked folder (the cache root's first sub-folder).
+void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1,
+                      SearchMode mode = SearchMode::Automatic);
 
 } // namespace MAinModule

@@ -3,6 +3,7 @@
 #include "FileList.h"
 #include "FolderList.h"
 #include "ImageExport.h"
+#include "LineEscape.h"
 #include "MessageBox.h"
 #include "Search.h"
 
@@ -16,14 +17,20 @@ namespace cli {
 namespace {
 
 const char* const exportUsage =
-    "Usage: glintrove-cli export <folder> [<slot>...]\n"
+    "Usage: glintrove-cli export [--by-content] <folder> [<slot>...]\n"
     "\n"
     "Searches the web cache of the Wine prefix ($WINEPREFIX, else ~/.wine) as the\n"
     "Search button does, then copies the images of the given slots (as numbered\n"
-    "by 'glintrove-cli list'; all of them when no slot is given) into <folder>,\n"
-    "each named after the cached file with its last three characters replaced\n"
-    "by \"png\". Files of the same name are replaced; when two images share a\n"
-    "name, the one in the higher slot remains. Prints each file written.\n"
+    "by 'glintrove-cli list'; all of them when no slot is given) into <folder>.\n"
+    "A file found by its name is named after it with its last three characters\n"
+    "replaced by \"png\" (pic.bin: pic.png); a file found by its content keeps\n"
+    "its name and gets \".png\" added (logo[0]: logo[0].png). Files of the same\n"
+    "name in <folder> are replaced. When two images of one export would get the\n"
+    "same name, an identical copy is skipped and a different picture is saved\n"
+    "as \"<name> (2).png\", \"<name> (3).png\", ... in slot order.\n"
+    "Prints each file written, escaped as 'glintrove-cli list' escapes names.\n"
+    "\n"
+    "  --by-content  find the images by their PNG signature only\n"
     "\n"
     "Messages go to standard error as \"<title>: <text>\".\n"
     "Exit status: 0 every copy made, 1 a copy failed or an error was reported,\n"
@@ -54,14 +61,18 @@ int RunExport(const Args& args)
         std::fputs(exportUsage, stdout);
         return 0;
     }
-    if (args.empty())
+    std::size_t first = 0;
+    const bool byContent = !args.empty() && args[0] == "--by-content";
+    if (byContent)
+        ++first;
+    if (args.size() <= first)
         return UsageError("missing <folder>");
-    const std::string& folder = args[0];
+    const std::string& folder = args[first];
 
     // Slots are checked twice: their form now, their range once the search
     // has counted the images.
     std::vector<long> slots;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    for (std::size_t i = first + 1; i < args.size(); ++i) {
         const long slot = ParseSlot(args[i]);
         if (slot < 1)
             return UsageError("'" + args[i] + "' is not a slot number");
@@ -82,7 +93,8 @@ int RunExport(const Args& args)
 
     platform::FolderList Dir1;
     platform::FileList File1;
-    const std::int16_t count = RunSearch(Dir1, File1);
+    const std::int16_t count =
+        RunSearch(Dir1, File1, byContent ? MAinModule::SearchMode::ByContent : MAinModule::SearchMode::Automatic);
 
     std::vector<bool> ticked(static_cast<std::size_t>(count), slots.empty());
     for (const long slot : slots) {
@@ -94,7 +106,7 @@ int RunExport(const Args& args)
 
     const ImageExport::ExportResult result = ImageExport::ExportImages(ticked, folder);
     for (const std::string& written : result.copied)
-        std::printf("%s\n", written.c_str());
+        std::printf("%s\n", EscapeForLine(written).c_str());
     const bool copiedAll = ImageExport::ReportExport(result);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("glintrove-cli export: could not write the list of copies to standard output\n", stderr);

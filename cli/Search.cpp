@@ -18,10 +18,10 @@ int CountingMessageBox::Count(const std::string& title) const
     return found == byTitle_.end() ? 0 : found->second;
 }
 
-std::int16_t RunSearch(platform::FolderList& Dir1, platform::FileList& File1)
+std::int16_t RunSearch(platform::FolderList& Dir1, platform::FileList& File1, MAinModule::SearchMode mode)
 {
     File1.SetPattern("*.bin");
-    MAinModule::FindCachedImages(Dir1, File1);
+    MAinModule::FindCachedImages(Dir1, File1, mode);
     return MAinModule::ImageCount;
 }
 

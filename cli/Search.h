@@ -2,6 +2,7 @@
 // The search of the Search button as the command-line tool runs it, and the
 // bookkeeping that turns the message boxes it showed into an exit status.
 
+#include "MAinModule.h"
 #include "MessageBox.h"
 
 #include <cstdint>
@@ -31,7 +32,8 @@ private:
 
 // Gives File1 the pattern "*.bin" and runs the crawl, which fills
 // MAinModule's table; returns MAinModule::ImageCount.
-std::int16_t RunSearch(platform::FolderList& Dir1, platform::FileList& File1);
+std::int16_t RunSearch(platform::FolderList& Dir1, platform::FileList& File1,
+                       MAinModule::SearchMode mode = MAinModule::SearchMode::Automatic);
 
 // 0 when no "Error" box was shown through boxes, 1 when one was.
 int ExitStatus(const CountingMessageBox& boxes);

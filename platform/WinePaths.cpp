@@ -140,6 +140,14 @@ std::string WinePrefix()
     return prefix;
 }
 
+std::string UserRegistryFile() { return WinePrefix() + "/user.reg"; }
+
+bool PathExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
 std::string MapWindowsPath(std::string_view path)
 {
     if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {

@@ -9,6 +9,13 @@ namespace platform {
 // $WINEPREFIX when set (made absolute), else ~/.wine.
 std::string WinePrefix();
 
+// The registry file of the prefix's user (HKEY_CURRENT_USER): user.reg.
+std::string UserRegistryFile();
+
+// False when nothing at all is at the path (ENOENT), as for a prefix that
+// was never made; true for anything else, a file that cannot be read included.
+bool PathExists(const std::string& path);
+
 // Maps a path as the Windows program would see it to a native one:
 //  - "C:\dir\file": <prefix>/dosdevices/c:/ then each component matched
 //    against what is on disk, exact name first, then case-insensitively;

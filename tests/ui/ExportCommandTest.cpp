@@ -52,9 +52,11 @@ TEST_F(ExportCommandTest, CopiesEverySlotWhenNoneIsGiven)
 {
     const ProgramOutcome run = RunCli({Target()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, target.Path() + "/one.png\n" + target.Path() + "/two.png\n" + target.Path() + "/one.png\n");
+    EXPECT_EQ(run.out,
+              target.Path() + "/one.png\n" + target.Path() + "/two.png\n" + target.Path() + "/one (2).png\n");
     EXPECT_EQ(run.err, "Information: Images copied successfully!\n");
-    EXPECT_EQ(ReadFile(target.Path() + "/one.png"), "later one");
+    EXPECT_EQ(ReadFile(target.Path() + "/one.png"), "one");
+    EXPECT_EQ(ReadFile(target.Path() + "/one (2).png"), "later one");
     EXPECT_EQ(ReadFile(target.Path() + "/two.png"), "two");
 }
 
@@ -92,7 +94,7 @@ TEST_F(ExportCommandTest, FailuresGiveExitStatusOne)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.rfind("Error: 1 of 3 images could not be copied to " + target.Path() + ":\ntwo.BIN: ", 0), 0u)
         << run.err;
-    EXPECT_EQ(ReadFile(target.Path() + "/one.png"), "later one");
+    EXPECT_EQ(ReadFile(target.Path() + "/one (2).png"), "later one");
 }
 
 } // namespace

@@ -62,16 +62,27 @@ TEST(ExportDestination, DropsTheLastThreeCharactersAndAddsPng)
         EXPECT_EQ(ImageExport::ExportDestination(c.folder, c.name), c.destination) << c.folder << " " << c.name;
 }
 
+TEST(ExportDestination, FilesFoundByContentKeepTheirNameAndGainPng)
+{
+    EXPECT_EQ(ImageExport::ExportDestination("/d", "logo[0]", true), "/d/logo[0].png");
+    EXPECT_EQ(ImageExport::ExportDestination("/d", "ab", true), "/d/ab.png");
+    EXPECT_EQ(ImageExport::ExportDestination("/d", "", true), std::nullopt);
+    EXPECT_EQ(ImageExport::ExportDestination("/d", "logo[0]", false), "/d/logopng");  // what the name rule alone would give
+    EXPECT_EQ(ImageExport::NumberedDestination("/d/smiley[1].png", 2), "/d/smiley[1] (2).png");
+    EXPECT_EQ(ImageExport::NumberedDestination("/d/abcpng", 3), "/d/abc (3)png");
+}
+
 // Fills slots 1.. of the image table with files in a temporary cache.
 class ExportImagesTest : public ::testing::Test {
 protected:
-    void Slot(std::int16_t slot, const std::string& folder, const std::string& name, const char* content)
+    void Slot(std::int16_t slot, const std::string& folder, const std::string& name, const char* content,
+              FoundBy found = FoundBy::Name)
     {
         const std::string folderPath = cache.Path() + "/" + folder;
         const std::string fullPath = folderPath + "/" + name;
         if (content)
             WriteFile(fullPath, content);
-        MAinModule::ImageRecords[static_cast<std::size_t>(slot)] = {name, fullPath, folderPath};
+        MAinModule::ImageRecords[static_cast<std::size_t>(slot)] = {name, fullPath, folderPath, found};
     }
 
     platform::RecordingMessageBox boxes;
@@ -80,28 +91,61 @@ protected:
     testsupport::TempDir target;
 };
 
-TEST_F(ExportImagesTest, CopiesTickedEntriesInOrderAndTheLaterOfTwoNamesWins)
+TEST_F(ExportImagesTest, CopiesTickedEntriesInOrderAndLosesNoPictureToANameClash)
 {
     Slot(1, "A", "same.bin", "first");
     Slot(2, "A", "skipped.bin", "not ticked");
     Slot(3, "B", "same.bin", "second");
     Slot(4, "B", "LOUD.BIN", "upper case");
+    Slot(5, "C", "same.bin", "first");  // the same picture again: not written twice
+    Slot(6, "C", "logo[0]", "found by content", FoundBy::Content);
     WriteFile(target.Path() + "/LOUD.png", "an older file");
+    WriteFile(target.Path() + "/same (2).png", "an older numbered file");
+    const std::vector<bool> ticked{true, false, true, true, true, true};
+    const std::string t = target.Path();
 
-    const auto result = ImageExport::ExportImages({true, false, true, true}, target.Path());
+    // Twice: a second export gives the same files, replacing the first one's.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto result = ImageExport::ExportImages(ticked, t);
 
-    EXPECT_TRUE(result.Succeeded());
-    EXPECT_EQ(result.copied, (std::vector<std::string>{target.Path() + "/same.png", target.Path() + "/same.png",
-                                                        target.Path() + "/LOUD.png"}));
-    EXPECT_EQ(ReadFile(target.Path() + "/same.png"), "second");
-    EXPECT_EQ(ReadFile(target.Path() + "/LOUD.png"), "upper case");
-    EXPECT_FALSE(fs::exists(target.Path() + "/skipped.png"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(target.Path()), fs::directory_iterator()), 2);
-    EXPECT_EQ(platform::MousePointer(), platform::vbDefault);
+        EXPECT_TRUE(result.Succeeded());
+        EXPECT_EQ(result.copied, (std::vector<std::string>{t + "/same.png", t + "/same (2).png", t + "/LOUD.png",
+                                                            t + "/logo[0].png"}));
+        EXPECT_EQ(result.skipped, std::vector<std::int32_t>{4});
+        EXPECT_EQ(ReadFile(t + "/same.png"), "first");
+        EXPECT_EQ(ReadFile(t + "/same (2).png"), "second");
+        EXPECT_EQ(ReadFile(t + "/LOUD.png"), "upper case");
+        EXPECT_EQ(ReadFile(t + "/logo[0].png"), "found by content");
+        EXPECT_FALSE(fs::exists(t + "/skipped.png"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(t), fs::directory_iterator()), 4);
+        EXPECT_EQ(platform::MousePointer(), platform::vbDefault);
 
-    EXPECT_TRUE(ImageExport::ReportExport(result));
-    EXPECT_EQ(boxes.shown,
-              (std::vector<platform::RecordingMessageBox::Entry>{{"Images copied successfully!", 64, "Information"}}));
+        boxes.shown.clear();
+        EXPECT_TRUE(ImageExport::ReportExport(result));
+        EXPECT_EQ(boxes.shown, (std::vector<platform::RecordingMessageBox::Entry>{
+                                   {"Images copied successfully!", 64, "Information"}}));
+    }
+}
+
+TEST_F(ExportImagesTest, NumberingStepsOverNamesThisExportAlreadyWrote)
+{
+    // A cached file may itself carry the name a number would give.
+    Slot(1, "A", "pic (2).bin", "own name");
+    Slot(2, "A", "pic.bin", "one");
+    Slot(3, "B", "pic.bin", "two");
+    Slot(4, "C", "pic.bin", "three");
+    Slot(5, "D", "pic.bin", "two");
+
+    const auto result = ImageExport::ExportImages({true, true, true, true, true}, target.Path());
+
+    const std::string t = target.Path();
+    EXPECT_EQ(result.copied,
+              (std::vector<std::string>{t + "/pic (2).png", t + "/pic.png", t + "/pic (3).png", t + "/pic (4).png"}));
+    EXPECT_EQ(result.skipped, std::vector<std::int32_t>{4});
+    EXPECT_EQ(ReadFile(t + "/pic (2).png"), "own name");
+    EXPECT_EQ(ReadFile(t + "/pic (3).png"), "two");
+    EXPECT_EQ(ReadFile(t + "/pic (4).png"), "three");
 }
 
 TEST_F(ExportImagesTest, FailedCopiesAreNamedAndTheOthersStillMade)
@@ -229,7 +273,8 @@ TEST_F(DirFormTest, OkCopiesTheTickedEntriesIntoTheCurrentFolderThenReports)
 
     EXPECT_TRUE(startedAtCurrentFolder);
     EXPECT_EQ(firstDrive.toStdString(), MountList::MountedFileSystems().front());
-    EXPECT_EQ(ReadFile(target.Path() + "/inner/one.png"), "later one");
+    EXPECT_EQ(ReadFile(target.Path() + "/inner/one.png"), "one");
+    EXPECT_EQ(ReadFile(target.Path() + "/inner/one (2).png"), "later one");
     EXPECT_FALSE(fs::exists(target.Path() + "/inner/two.png"));
     EXPECT_EQ(boxes.boxes.shown,
               (std::vector<platform::RecordingMessageBox::Entry>{{"Images copied successfully!", 64, "Information"}}));
