@@ -85,6 +85,52 @@ TEST(ListCommand, AListThatCannotBeWrittenIsAFailure)
     EXPECT_NE(run.err.find("could not write the list"), std::string::npos) << run.err;
 }
 
+TEST(ListCommand, EveryEntryStaysOneLine)
+{
+    testsupport::WinePrefixFixture prefix;
+    const std::string ie5 = prefix.MakeCache("cache");
+    struct Case {
+        std::string name;
+        std::string printed;
+    };
+    // In list order (sorted by name); plain and UTF-8 names print as they are.
+    const Case cases[] = {
+        {"a\tb.bin", "a\\tb.bin"},
+        {"back\\slash.bin", "back\\\\slash.bin"},
+        {"bell\a\x1b\x7f.bin", "bell\\x07\\x1B\\x7F.bin"},
+        {"line\nfeed\r.bin", "line\\nfeed\\r.bin"},
+        {"plain name.bin", "plain name.bin"},
+        {"\xc3\xa9t\xc3\xa9.bin", "\xc3\xa9t\xc3\xa9.bin"},
+    };
+    for (const Case& c : cases)
+        prefix.MakeFile("cache/Content.IE5/x/" + c.name);
+
+    const ProgramOutcome run = RunCli({"list"}, prefix.Prefix());
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string expected;
+    int slot = 0;
+    for (const Case& c : cases)
+        expected += std::to_string(++slot) + "\t" + c.printed + "\t" + ie5 + "/x\t" + ie5 + "/x/" + c.printed + "\n";
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST(ListCommand, ByContentFindsPngFilesWhateverTheirName)
+{
+    testsupport::WinePrefixFixture prefix;
+    const std::string ie5 = prefix.MakeCache("cache");
+    const std::string png = "\x89PNG\r\n\x1a\n and the rest";
+    prefix.MakeFile("cache/Content.IE5/x/a.bin", "not a picture");
+    prefix.MakeFile("cache/Content.IE5/x/logo[0]", png);
+
+    ProgramOutcome run = RunCli({"list"}, prefix.Prefix());
+    EXPECT_EQ(run.out, "1\ta.bin\t" + ie5 + "/x\t" + ie5 + "/x/a.bin\n");
+    run = RunCli({"list", "--by-content"}, prefix.Prefix());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "1\tlogo[0]\t" + ie5 + "/x\t" + ie5 + "/x/logo[0]\n");
+    EXPECT_EQ(RunCli({"list", "--by-content", "--by-content"}, prefix.Prefix()).exitCode, 2);
+}
+
 TEST(ListCommand, HelpExplainsTheOutput)
 {
     const ProgramOutcome run = RunCli({"list", "--help"}, "/nonexistent");

@@ -4,6 +4,7 @@
 #include "FolderList.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
+#include "ScopedEnv.h"
 #include "WinePrefixFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -169,22 +171,106 @@ TEST_F(CrawlTest, SlotsAboveTheNewCountKeepTheirRecords)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(CrawlTest, ASubFolderThatCannotBeReadIsPassedOver)
+TEST_F(CrawlTest, SubFoldersThatCannotBeReadAreNamedInOneWarning)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not stop root";
     const std::string ie5 = prefix.MakeCache("cache");
     prefix.MakeFile("cache/Content.IE5/A/a.bin");
-    prefix.MakeFile("cache/Content.IE5/B/b.bin");
-    prefix.MakeFile("cache/Content.IE5/C/c.bin");
     namespace fs = std::filesystem;
-    fs::permissions(ie5 + "/B", fs::perms::none);
+    std::vector<std::string> locked;
+    for (const char* name : {"B", "C", "D", "E", "F", "G"}) {
+        prefix.MakeFile(std::string("cache/Content.IE5/") + name + "/x.bin");
+        locked.push_back(ie5 + "/" + name);
+        fs::permissions(locked.back(), fs::perms::none);
+    }
 
     Crawl();
-    fs::permissions(ie5 + "/B", fs::perms::owner_all);
+    for (const std::string& folder : locked)
+        fs::permissions(folder, fs::perms::owner_all);
 
-    const std::string a = ie5 + "/A", c = ie5 + "/C";
-    EXPECT_EQ(Rows(), (std::vector<Row>{{"a.bin", a, a + "/a.bin"}, {"c.bin", c, c + "/c.bin"}}));
+    const std::string a = ie5 + "/A";
+    EXPECT_EQ(Rows(), (std::vector<Row>{{"a.bin", a, a + "/a.bin"}}));
+    std::string named;
+    for (std::size_t i = 0; i < 5; ++i)
+        named += locked[i] + "\r";
+    EXPECT_EQ(boxes.shown, (std::vector<PointerNotingBox::Entry>{
+                               {"6 folders of the cache could not be read; the images in them are not listed:\r" +
+                                    named + "and 1 more.\r",
+                                48, "Warning", platform::vbDefault}}));
+}
+
+// Wine stores cached files without an extension: with no *.bin file at all,
+// the crawl takes every regular file that starts with the PNG signature.
+TEST_F(CrawlTest, WithoutAnyBinFileTheFilesAreFoundByContent)
+{
+    const std::string png = std::string(MAinModule::PngSignature, 8) + "rest of a picture";
+    const std::string ie5 = prefix.MakeCache("cache");
+    prefix.MakeFile("cache/Content.IE5/A/logo[0]", png);
+    prefix.MakeFile("cache/Content.IE5/A/index[0]", "<html></html>");
+    prefix.MakeFile("cache/Content.IE5/A/rose[0]", "\xff\xd8\xff\xe0 a JPEG");
+    prefix.MakeFile("cache/Content.IE5/A/short[0]", png.substr(0, 7));
+    prefix.MakeFile("cache/Content.IE5/B/Smile[0]", png);
+    prefix.MakeFile("cache/Content.IE5/B/gif[0]", "GIF89a");
+    prefix.MakeFile("cache/Content.IE5/beside[0]", png);  // not in a sub-folder
+    // Neither a link to a picture nor a FIFO is read (the FIFO would block).
+    std::filesystem::create_symlink(ie5 + "/A/logo[0]", ie5 + "/B/link[0]");
+    ASSERT_EQ(::mkfifo((ie5 + "/B/pipe[0]").c_str(), 0600), 0);
+
+    const std::string a = ie5 + "/A", b = ie5 + "/B";
+    const std::vector<Row> byContent{{"logo[0]", a, a + "/logo[0]"}, {"Smile[0]", b, b + "/Smile[0]"}};
+    Crawl();
+    EXPECT_EQ(Rows(), byContent);
+    EXPECT_EQ(ImageRecords[1].Found, FoundBy::Content);
+    EXPECT_EQ(File1.Pattern(), "*.bin");
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // One *.bin file, PNG or not, keeps the search by name.
+    prefix.MakeFile("cache/Content.IE5/B/old.bin", "not a picture");
+    Crawl();
+    EXPECT_EQ(Rows(), (std::vector<Row>{{"old.bin", b, b + "/old.bin"}}));
+    EXPECT_EQ(ImageRecords[1].Found, FoundBy::Name);
+
+    // Unless the search is by content only.
+    boxes.shown.clear();
+    MAinModule::FindCachedImages(Dir1, File1, MAinModule::SearchMode::ByContent);
+    EXPECT_EQ(Rows(), byContent);
+}
+
+TEST_F(CrawlTest, WithoutAWinePrefixTheUserIsToldWhereItLooked)
+{
+    testsupport::ScopedEnv noPrefix("WINEPREFIX", prefix.Prefix() + "/nowhere");
+    Crawl();
+    EXPECT_EQ(ImageCount, 0);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].title, "Error");
+    EXPECT_EQ(boxes.shown[1], (PointerNotingBox::Entry{"No Wine prefix was found: there is no " + prefix.Prefix() +
+                                                           "/nowhere/user.reg.\rGlintrove reads the web cache of "
+                                                           "Windows programs run with Wine. Set WINEPREFIX to use "
+                                                           "another prefix.",
+                                                       64, "Information", platform::vbDefault}));
+}
+
+// The cache that Wine 8 wrote, where it is available beside the project.
+TEST_F(CrawlTest, TheWineSampleCacheGivesExactlyItsPngFiles)
+{
+    const std::filesystem::path sample = std::filesystem::path(GLINTROVE_SOURCE_DIR) / "../shared/wine-cache-sample";
+    if (!std::filesystem::is_directory(sample / "Content.IE5"))
+        GTEST_SKIP() << "no sample cache at " << sample;
+    prefix.MakeFolder("users/root/AppData/Local/Microsoft/Windows");
+    std::filesystem::create_directory_symlink(std::filesystem::canonical(sample),
+                                              prefix.OnDriveC("users/root/AppData/Local/Microsoft/Windows/INetCache"));
+    prefix.SetCacheValue("C:\\users\\root\\AppData\\Local\\Microsoft\\Windows\\INetCache");
+
+    Crawl();
+
+    std::vector<std::string> found;
+    for (const Row& row : Rows())
+        found.push_back(std::filesystem::path(std::get<2>(row)).parent_path().filename().string() + "/" +
+                        std::get<0>(row));
+    EXPECT_EQ(found, (std::vector<std::string>{"0PIYMHRP/logo[0]", "4XWBP0NA/grey[0]", "4XWBP0NA/logo[0]",
+                                               "S9Q8FE0I/banner[0]", "S9Q8FE0I/rose[0]", "S9Q8FE0I/wink[0]",
+                                               "WH4LJXW3/smile[0]", "WH4LJXW3/smile_noext[0]"}));
     EXPECT_TRUE(boxes.shown.empty());
 }
 

@@ -68,6 +68,17 @@ TEST_F(ExportCommandTest, CopiesOnlyTheGivenSlots)
     EXPECT_EQ(FilesInTarget(), 2u);
 }
 
+TEST_F(ExportCommandTest, ByContentExportsPngFilesAsNamePlusPng)
+{
+    prefix.MakeFile("cache/Content.IE5/B/logo[0]", "\x89PNG\r\n\x1a\n logo");
+    prefix.MakeFile("cache/Content.IE5/B/line\nbreak[0]", "\x89PNG\r\n\x1a\n other");
+    const ProgramOutcome run = RunCli({"--by-content", Target()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, target.Path() + "/line\\nbreak[0].png\n" + target.Path() + "/logo[0].png\n");
+    EXPECT_EQ(ReadFile(target.Path() + "/logo[0].png"), "\x89PNG\r\n\x1a\n logo");
+    EXPECT_EQ(FilesInTarget(), 2u);
+}
+
 TEST_F(ExportCommandTest, BadArgumentsAreUsageErrorsAndCopyNothing)
 {
     const QStringList cases[] = {{}, {Target(), "0"}, {Target(), "4"}, {Target(), "two"}, {Target(), "1x"},
