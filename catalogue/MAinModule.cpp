@@ -1,7 +1,6 @@
 #include "MAinModule.h"
 
 #include "FileList.h"
-#include "FileSniff.h"
 #include "FolderList.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
@@ -61,15 +60,8 @@ void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j, 
     record.Found = found;
 }
 
-bool IsPng(const platform::FileList& files, std::int32_t j)
-{
-    return platform::StartsWithBytes(platform::JoinPath(files.Path(), files.List(j)),
-                                     std::string_view(PngSignature, sizeof PngSignature - 1));
-}
-
 // One walk over the sub-folders that Dir1 lists: every file that `files`
-// lists and, for a walk by content, that starts with the PNG signature, goes
-// into the next slot. The lists count in 32 bits, so the loops do too; the
+// lists goes into the next slot. The lists count in 32 bits, so the loops do too; the
 // total is wider still, since a cache may hold far more files than the table
 // has slots.
 void Walk(const platform::FolderList& Dir1, platform::FileList& files, FoundBy found, CrawlResult& result)
@@ -84,17 +76,10 @@ void Walk(const platform::FolderList& Dir1, platform::FileList& files, FoundBy f
         }
         const std::int32_t fileCount = files.ListCount();
         for (std::int32_t j = 0; j < fileCount; ++j) {
-            if (found == FoundBy::Content && !IsPng(files, j))
-                continue;
             if (ImageCount >= MaxImages || !CheckedIncrement(ImageCount)) {
-                // The table is full: count the rest without recording it (by
-                // name all of them; by content each needs a look).
-                if (found == FoundBy::Name) {
-                    result.filesFound += fileCount - j;
-                    break;
-                }
-                ++result.filesFound;
-                continue;
+                // The table is full: count the rest of this folder without recording it.
+                result.filesFound += fileCount - j;
+                break;
             }
             ++result.filesFound;
             Record(ImageCount, files, j, found);
@@ -133,8 +118,9 @@ CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1, SearchM
         // Wine keeps no extension on cached files, so no name says what a
         // file holds: look at every file's first bytes instead. File1 keeps
         // its pattern; this walk lists every file.
-        platform::FileList everyFile("*");
-        Walk(Dir1, everyFile, FoundBy::Content, result);
+        platform::FileList pngFiles("*");
+        pngFiles.SetLeadingBytes(std::string(PngSignature, sizeof PngSignature - 1));
+        Walk(Dir1, pngFiles, FoundBy::Content, result);
     }
     return result;
 }

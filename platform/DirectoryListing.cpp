@@ -28,7 +28,8 @@ bool IsWanted(DIR* dir, const dirent& entry, EntryKind kind)
 } // namespace
 
 bool ListEntries(const std::string& folder, EntryKind kind,
-                 const std::function<bool(std::string_view folded)>& keep, std::vector<std::string>& names)
+                 const std::function<bool(std::string_view folded)>& keep, std::vector<std::string>& names,
+                 const EntryTest& test)
 {
     names.clear();
     UniqueDir dir(::opendir(folder.c_str()));
@@ -56,7 +57,7 @@ bool ListEntries(const std::string& folder, EntryKind kind,
         const std::size_t start = keys.size();
         AppendFolded(name, keys);
         const std::string_view folded(keys.data() + start, keys.size() - start);
-        if (keep && !keep(folded)) {
+        if ((keep && !keep(folded)) || (test && !test(::dirfd(dir.get()), entry->d_name))) {
             keys.resize(start);
             continue;
         }

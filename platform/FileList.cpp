@@ -2,6 +2,7 @@
 
 #include "CaseFold.h"
 #include "DirectoryListing.h"
+#include "FileSniff.h"
 #include "WinePaths.h"
 
 namespace platform {
@@ -89,7 +90,10 @@ void FileList::SetPath(std::string_view path)
         }
         return false;
     };
-    readable_ = ListEntries(path_, EntryKind::File, keep, names_);
+    EntryTest leading;
+    if (!leadingBytes_.empty())
+        leading = [this](int folderFd, const char* name) { return StartsWithBytesAt(folderFd, name, leadingBytes_); };
+    readable_ = ListEntries(path_, EntryKind::File, keep, names_, leading);
 }
 
 const std::string& FileList::List(std::int32_t j) const

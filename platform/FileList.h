@@ -16,6 +16,10 @@ public:
     void SetPattern(std::string pattern);
     const std::string& Pattern() const { return pattern_; }
 
+    // Lists only files whose first bytes are exactly these (none: no such
+    // test); each file is looked at as FileSniff's StartsWithBytesAt does.
+    void SetLeadingBytes(std::string bytes) { leadingBytes_ = std::move(bytes); }
+
     // Takes the folder as its own (up to its first NUL; Windows paths mapped)
     // and lists the names of its regular files that match the pattern, sorted
     // by name case-insensitively, ties by the exact name. Links are not
@@ -29,6 +33,7 @@ public:
 
 private:
     std::string pattern_;
+    std::string leadingBytes_;
     std::string path_;
     bool readable_ = false;
     std::vector<std::string> names_;
