@@ -281,7 +281,7 @@ TEST(UrlCacheIndex, ReadsWhatPrecedesTheCutOfATruncatedIndex)
 }
 
 // Every slot of 2000 tables points at one 8 MiB entry whose address never
-// ends: the entry is scanned once, not once per slot (that would take hours).
+// ends: the entry is scanned once, not once per slot (minutes otherwise).
 TEST(UrlCacheIndex, StaysLinearWhenEverySlotPointsAtOneHugeEntry)
 {
     fx::Index fixture;
