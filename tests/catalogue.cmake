@@ -13,3 +13,7 @@ target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_CLI="$<TARGET_FILE:
 add_dependencies(catalogue_tests glintrove-cli)
 glintrove_warnings(catalogue_tests)
 gtest_discover_tests(catalogue_tests PROPERTIES ENVIRONMENT "${GLINTROVE_TEST_ENV}")
+# The cache index reader, on the sample cache and on indexes the fixture writes.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/UrlCacheIndexTest.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_urlcachefixture)
+target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
