@@ -187,4 +187,16 @@ void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1, Sea
     Report(result);
 }
 
+UrlCacheIndex ReadCacheIndex(const platform::FolderList& Dir1)
+{
+    if (Dir1.Path().empty())
+        return {};
+    return ReadUrlCacheIndex(platform::JoinPath(Dir1.Path(), "index.dat"));
+}
+
+const UrlCacheEntry* IndexEntryOf(const UrlCacheIndex& index, const ImageRecord& record)
+{
+    return index.FindInFolder(record.FolderPath, record.FileName);
+}
+
 } // namespace MAinModule

@@ -1,6 +1,8 @@
 #pragma once
 // The image table and the crawl that fills it.
 
+#include "UrlCacheIndex.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -57,5 +59,13 @@ bool IsValidSlot(std::int32_t slot);
 // stands on the walked folder (the cache root's first sub-folder).
 void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1,
                       SearchMode mode = SearchMode::Automatic);
+
+// The cache index (index.dat) of the folder that the last crawl walked: Dir1
+// as FindCachedImages left it. An index that is missing or cannot be read
+// has no entries; the search never depends on it.
+UrlCacheIndex ReadCacheIndex(const platform::FolderList& Dir1);
+
+// What the index knows of a record's file, or nullptr.
+const UrlCacheEntry* IndexEntryOf(const UrlCacheIndex& index, const ImageRecord& record);
 
 } // namespace MAinModule

@@ -64,6 +64,7 @@ int RunList(const Args& args)
     platform::FileList File1;
     const std::int16_t count =
         RunSearch(Dir1, File1, byContent ? MAinModule::SearchMode::ByContent : MAinModule::SearchMode::Automatic);
+    const UrlCacheIndex index = longFormat ? MAinModule::ReadCacheIndex(Dir1) : UrlCacheIndex();
 
     std::string line;
     for (std::int16_t slot = 1; slot <= count; ++slot) {
@@ -78,7 +79,13 @@ int RunList(const Args& args)
         line += '\t';
         line += EscapeForLine(record.FullPath);
         if (longFormat) {
-            // Filled in from the cache index.
+            const UrlCacheEntry* entry = MAinModule::IndexEntryOf(index, record);
+            line += '\t';
+            line += entry ? EscapeForLine(entry->address) : std::string();
+            line += '\t';
+            line += entry ? EscapeForLine(entry->contentType) : std::string();
+            line += '\t';
+            line += entry ? std::to_string(entry->fileSize) : std::string();
         }
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);

@@ -8,8 +8,7 @@ add_executable(catalogue_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ListCommandTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_catalogue glintrove_test_support glintrove_sampleprefix
                       PNG::PNG Qt6::Core GTest::gtest)
-target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_CLI="$<TARGET_FILE:glintrove-cli>"
-  GLINTROVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_CLI="$<TARGET_FILE:glintrove-cli>")
 add_dependencies(catalogue_tests glintrove-cli)
 glintrove_warnings(catalogue_tests)
 gtest_discover_tests(catalogue_tests PROPERTIES ENVIRONMENT "${GLINTROVE_TEST_ENV}")

@@ -127,10 +127,23 @@ std::string MainForm::DoneText(std::int16_t imageCount)
     return "Done," + std::to_string(imageCount) + " images found!";
 }
 
-std::string MainForm::PropertiesText(const ImageRecord& record)
+std::string MainForm::PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin)
 {
-    return "Properties of " + record.FileName + "\r" + "Path: " + record.FolderPath + "\r" +
-           "Filename: " + record.FileName + "\r" + "Full Path and Filename: " + record.FullPath + "\r";
+    std::string text = "Properties of " + record.FileName + "\r" + "Path: " + record.FolderPath + "\r" +
+                       "Filename: " + record.FileName + "\r" + "Full Path and Filename: " + record.FullPath + "\r";
+    if (origin)
+        text += "Address: " + origin->address + "\r";
+    return text;
+}
+
+QString MainForm::ToolTipText(const UrlCacheEntry* origin)
+{
+    if (!origin)
+        return {};
+    QString text = QString::fromStdString(origin->address);
+    if (!origin->contentType.empty())
+        text += QStringLiteral("\n") + QString::fromStdString(origin->contentType);
+    return text;
 }
 
 void MainForm::paintEvent(QPaintEvent*)
@@ -166,6 +179,7 @@ void MainForm::SearchButton_Click()
     StatusLabel.setText(QStringLiteral("Looking for Picture and Emotions Files..."));
     platform::DoEvents();
     MAinModule::FindCachedImages(Dir1, File1);
+    cacheIndex_ = MAinModule::ReadCacheIndex(Dir1);
     StatusLabel.setText(QStringLiteral("Refreshing Picture and Emotions Files..."));
     platform::DoEvents();
     ImageList.Clear();
@@ -173,8 +187,11 @@ void MainForm::SearchButton_Click()
     // A search nested in one of the DoEvents above may have changed the
     // count; the refill uses the table as it stands now, read once.
     const std::int16_t count = MAinModule::ImageCount;
-    for (std::int16_t slot = 1; slot <= count && MAinModule::IsValidSlot(slot); ++slot)
-        ImageList.AddItem(QString::fromStdString(MAinModule::ImageRecords[static_cast<std::size_t>(slot)].FileName));
+    for (std::int16_t slot = 1; slot <= count && MAinModule::IsValidSlot(slot); ++slot) {
+        const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
+        ImageList.AddItem(QString::fromStdString(record.FileName));
+        ImageList.item(ImageList.count() - 1)->setToolTip(ToolTipText(MAinModule::IndexEntryOf(cacheIndex_, record)));
+    }
     platform::SetMousePointer(platform::vbDefault);
     PropertiesButton.setEnabled(true);
     SaveButton.setEnabled(true);
@@ -198,8 +215,9 @@ void MainForm::PropertiesButton_Click()
     const int slot = ImageList.ListIndex() + 1;
     if (slot < 1 || !MAinModule::IsValidSlot(slot))
         return;
-    platform::MsgBox(PropertiesText(MAinModule::ImageRecords[static_cast<std::size_t>(slot)]),
-                     platform::vbInformation, "Information");
+    const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
+    platform::MsgBox(PropertiesText(record, MAinModule::IndexEntryOf(cacheIndex_, record)), platform::vbInformation,
+                     "Information");
 }
 
 void MainForm::ImageList_Click()

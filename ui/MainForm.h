@@ -7,6 +7,7 @@
 #include "FileList.h"
 #include "FolderList.h"
 #include "PreviewWidget.h"
+#include "UrlCacheIndex.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -25,8 +26,11 @@ public:
 
     // The status line after a search: "Done,12 images found!".
     static std::string DoneText(std::int16_t imageCount);
-    // The four lines of the properties box, each ended by a lone CR.
-    static std::string PropertiesText(const ImageRecord& record);
+    // The four lines of the properties box, each ended by a lone CR, and a
+    // fifth, "Address: ", when the cache index knows the file.
+    static std::string PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin = nullptr);
+    // A list entry's tooltip: the address and the Content-Type, where known.
+    static QString ToolTipText(const UrlCacheEntry* origin);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,4 +63,6 @@ private:
     // The hidden lists with which the crawl walks the cache; they need no widget.
     platform::FolderList Dir1;
     platform::FileList File1{"*.bin"};
+    // Where the listed files came from, read after each search.
+    UrlCacheIndex cacheIndex_;
 };

@@ -1,6 +1,7 @@
 // glintrove-cli list, run as a separate process against fixture prefixes.
 
 #include "ProgramRun.h"
+#include "UrlCacheIndexFixture.h"
 #include "WinePrefixFixture.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,38 @@ TEST(ListCommand, ByContentFindsPngFilesWhateverTheirName)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "1\tlogo[0]\t" + ie5 + "/x\t" + ie5 + "/x/logo[0]\n");
     EXPECT_EQ(RunCli({"list", "--by-content", "--by-content"}, prefix.Prefix()).exitCode, 2);
+}
+
+TEST(ListCommand, LongAddsWhatTheCacheIndexKnows)
+{
+    testsupport::WinePrefixFixture prefix;
+    const std::string ie5 = prefix.MakeCache("cache");
+    prefix.MakeFile("cache/Content.IE5/0PIYMHRP/logo[0]", "\x89PNG\r\n\x1a\n logo");
+    prefix.MakeFile("cache/Content.IE5/0PIYMHRP/unknown[0]", "\x89PNG\r\n\x1a\n ?");
+    urlcachefixture::Index index;
+    index.folders = {"0PIYMHRP"};
+    urlcachefixture::Entry logo;
+    logo.address = "http://example.test/pics/logo.png?a=1";
+    logo.fileName = "logo[0]";
+    logo.fileSize = 17515;
+    logo.headers = urlcachefixture::ResponseHeaders("image/png");
+    index.entries = {logo};
+    ASSERT_TRUE(urlcachefixture::WriteFile(ie5 + "/index.dat", urlcachefixture::Build(index)));
+
+    const std::string folder = ie5 + "/0PIYMHRP";
+    ProgramOutcome run = RunCli({"list", "--long"}, prefix.Prefix());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "1\tlogo[0]\t" + folder + "\t" + folder +
+                           "/logo[0]\thttp://example.test/pics/logo.png?a=1\timage/png\t17515\n"
+                           "2\tunknown[0]\t" + folder + "\t" + folder + "/unknown[0]\t\t\t\n");
+
+    // A damaged index is passed over: the list is as without one.
+    std::filesystem::resize_file(ie5 + "/index.dat", 0x4010);
+    run = RunCli({"list", "--long", "--by-content"}, prefix.Prefix());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
+    EXPECT_EQ(run.out.find("http"), std::string::npos);
+    EXPECT_EQ(run.err, "");
 }
 
 TEST(ListCommand, HelpExplainsTheOutput)

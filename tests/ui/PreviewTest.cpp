@@ -5,6 +5,7 @@
 #include "MAinModule.h"
 #include "MainFormFixture.h"
 #include "PngFixture.h"
+#include "UrlCacheIndexFixture.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -110,6 +111,44 @@ TEST_F(PreviewTest, PropertiesShowTheRecordsStringsWithCarriageReturns)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], (platform::RecordingMessageBox::Entry{expected, 64, "Information"}));
     EXPECT_EQ(MainForm::PropertiesText(MAinModule::ImageRecords[2]), expected);
+}
+
+// With a cache index, properties and tooltips say where a file came from;
+// files the index does not know keep the four lines exactly.
+TEST_F(PreviewTest, TheCacheIndexAddsTheAddressWhereItKnowsTheFile)
+{
+    // Wine's folders have eight-character names; A's files are unknown.
+    prefix.MakeFile("cache/Content.IE5/ZZZZZZZZ/big.bin", "z");
+    prefix.MakeFile("cache/Content.IE5/ZZZZZZZZ/wide.bin", "z");
+    urlcachefixture::Index index;
+    index.folders = {"ZZZZZZZZ"};
+    urlcachefixture::Entry big;
+    big.address = "http://example.test/pics/big.png";
+    big.fileName = "big.bin";
+    big.headers = urlcachefixture::ResponseHeaders("image/png");
+    urlcachefixture::Entry wide;
+    wide.address = "http://example.test/wide";
+    wide.fileName = "wide.bin";
+    index.entries = {big, wide};
+    ASSERT_TRUE(urlcachefixture::WriteFile(ie5 + "/index.dat", urlcachefixture::Build(index)));
+    Child<QPushButton>(form, "SearchButton").click();
+
+    ASSERT_EQ(List().count(), 5);
+    EXPECT_EQ(List().item(0)->toolTip(), "");
+    EXPECT_EQ(List().item(3)->toolTip(), "http://example.test/pics/big.png\nimage/png");
+    EXPECT_EQ(List().item(4)->toolTip(), "http://example.test/wide");
+
+    const std::string folder = ie5 + "/ZZZZZZZZ";
+    for (int row : {3, 0}) {
+        List().setCurrentRow(row);
+        Child<QPushButton>(form, "PropertiesButton").click();
+    }
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].prompt, "Properties of big.bin\rPath: " + folder + "\rFilename: big.bin\r" +
+                                         "Full Path and Filename: " + folder +
+                                         "/big.bin\rAddress: http://example.test/pics/big.png\r");
+    EXPECT_EQ(boxes.shown[1].prompt, MainForm::PropertiesText(MAinModule::ImageRecords[1]));
+    EXPECT_EQ(boxes.shown[1].prompt.find("Address"), std::string::npos);
 }
 
 } // namespace
