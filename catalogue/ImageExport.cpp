@@ -60,7 +60,7 @@ ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& fo
             continue;
         }
         std::string error;
-        if (platform::FileCopy(record.FullPath, *destination, &error))
+        if (platform::FileCopy(record.FullPath, *destination, platform::LinkPolicy::NoFollow, &error))
             result.copied.push_back(*destination);
         else
             result.failures.push_back({position, record.FileName, *destination, error});

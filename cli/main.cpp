@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "InterruptCleanup.h"
 #include "MessageBox.h"
 
 #include <cstdio>
@@ -28,6 +29,7 @@ const char* const usage =
 
 int main(int argc, char** argv)
 {
+    platform::InstallInterruptCleanup();
     platform::ConsoleMessageBox console;
     platform::ScopedMessageBoxService messages(console);
 

@@ -3,6 +3,9 @@
 #include "PictureBox.h"
 #include "cDIBSection.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <png.h>
 
 #include <cmath>
@@ -20,9 +23,25 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The binding. libpng is linked directly, and the stream functions are the C
-// library's own.
+// library's own, except that the open goes through OpenRegularFile: it never
+// blocks (a FIFO or a device in the cache cannot freeze the window) and takes
+// nothing but a regular file. The stream gets a descriptor of its own; the
+// UniqueFd closes the one that was opened.
 
-std::FILE* crt_fopen(const char* path, const char* mode) { return std::fopen(path, mode); }
+std::FILE* crt_fopen(const char* path, const char* mode, platform::LinkPolicy links)
+{
+    const platform::UniqueFd file = platform::OpenRegularFile(path, links);
+    if (!file)
+        return nullptr;
+    // Handed straight to the stream, which owns it from then on.
+    const int own = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return nullptr;
+    std::FILE* stream = ::fdopen(own, mode);
+    if (stream == nullptr)
+        ::close(own);
+    return stream;
+}
 
 std::size_t crt_fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream)
 {
@@ -268,12 +287,12 @@ bool LoadPngPreviewFromStream(std::FILE* stream, platform::PictureBox& pictureBo
     return true;
 }
 
-bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBox)
+bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBox, platform::LinkPolicy links)
 {
     // A NUL inside the path would name another file once handed on as a C string.
     if (fullPath.find('\0') != std::string::npos)
         return false;
-    std::FILE* stream = crt_fopen(fullPath.c_str(), "rb");
+    std::FILE* stream = crt_fopen(fullPath.c_str(), "rb", links);
     if (stream == nullptr)
         return false;
     return LoadPngPreviewFromStream(stream, pictureBox);

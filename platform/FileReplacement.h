@@ -4,7 +4,9 @@
 // checked, and only a complete file is renamed over the destination. Only a
 // regular file (or a symbolic link, which is replaced as a link, its target
 // untouched) is ever replaced: a device, FIFO, socket or folder at the
-// destination is refused and stays as it was.
+// destination is refused and stays as it was. The temporary file is known
+// to the interrupt cleanup (InterruptCleanup.h), so that SIGINT, SIGTERM or
+// SIGHUP while it is written remove it too.
 
 #include "UniqueFd.h"
 
@@ -30,8 +32,11 @@ public:
     // Writes all bytes; false (errno set) on any failure, a full disk included.
     bool Write(const void* data, std::size_t size);
     // Gives the file the mode, closes it (checked) and renames it over the
-    // destination, which is checked once more first. False, with *error.
+    // destination, which is checked once more first. False, with *error; the
+    // temporary file is gone either way.
     bool Commit(mode_t mode, std::string* error = nullptr);
+    // The same with the mode a newly made file gets: 0666 less the umask.
+    bool Commit(std::string* error = nullptr);
 
     const std::string& Destination() const { return destination_; }
     const std::string& TemporaryName() const { return temporary_; }
@@ -42,10 +47,14 @@ private:
     std::string destination_;
     std::string temporary_;
     UniqueFd fd_;
+    int cleanupSlot_ = -1;  // in the interrupt cleanup's registry
 };
 
 // Why the destination cannot be replaced, or an empty text when it can be:
 // it is absent, a regular file or a symbolic link.
 std::string ReplaceableProblem(const std::string& destination);
+
+// The mode a file made now gets by default: 0666 less the process's umask.
+mode_t NewFileMode();
 
 } // namespace platform

@@ -18,7 +18,10 @@ enum class LinkPolicy {
 // An open, blocking-mode descriptor of a regular file, or an empty one with
 // *error (when given) set to the errno value: ENOENT, EACCES, ELOOP (a link
 // under NoFollow), EISDIR (a folder), EINVAL (any other kind of file: FIFO,
-// device, socket), ... A path holding a NUL is refused with EINVAL.
+// device, socket), ... A path holding a NUL is refused with EINVAL. Anything
+// but a regular file is refused before it is opened for reading, so no device
+// driver sees an open. Without /proc the path is opened a second time, and a
+// file swapped in between is refused with EAGAIN.
 UniqueFd OpenRegularFile(const std::string& path, LinkPolicy links, int* error = nullptr);
 
 } // namespace platform
