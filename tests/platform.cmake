@@ -8,7 +8,10 @@ add_executable(platform_tests
   platform/RegularFileTest.cpp
   platform/FileReplacementTest.cpp
   platform/FileCopyTest.cpp
-  platform/InterruptCleanupTest.cpp)
+  platform/InterruptCleanupTest.cpp
+  platform/InterruptedExportTest.cpp)
 target_link_libraries(platform_tests PRIVATE glintrove_platform glintrove_test_support GTest::gtest_main)
+target_compile_definitions(platform_tests PRIVATE GLINTROVE_CLI="$<TARGET_FILE:glintrove-cli>")
+add_dependencies(platform_tests glintrove-cli)
 glintrove_warnings(platform_tests)
 gtest_discover_tests(platform_tests PROPERTIES ENVIRONMENT "${GLINTROVE_TEST_ENV}")
