@@ -3,9 +3,6 @@
 #include "PictureBox.h"
 #include "cDIBSection.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <png.h>
 
 #include <cmath>
@@ -23,24 +20,13 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The binding. libpng is linked directly, and the stream functions are the C
-// library's own, except that the open goes through OpenRegularFile: it never
-// blocks (a FIFO or a device in the cache cannot freeze the window) and takes
-// nothing but a regular file. The stream gets a descriptor of its own; the
-// UniqueFd closes the one that was opened.
+// library's own, except that the open goes through the platform's regular-file
+// open: it never blocks (a FIFO or a device in the cache cannot freeze the
+// window) and takes nothing but a regular file.
 
 std::FILE* crt_fopen(const char* path, const char* mode, platform::LinkPolicy links)
 {
-    const platform::UniqueFd file = platform::OpenRegularFile(path, links);
-    if (!file)
-        return nullptr;
-    // Handed straight to the stream, which owns it from then on.
-    const int own = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
-        return nullptr;
-    std::FILE* stream = ::fdopen(own, mode);
-    if (stream == nullptr)
-        ::close(own);
-    return stream;
+    return platform::OpenRegularFileStream(path, links, mode);
 }
 
 std::size_t crt_fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream)

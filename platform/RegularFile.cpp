@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -75,6 +76,23 @@ UniqueFd OpenRegularFile(const std::string& path, LinkPolicy links, int* error)
     if (error)
         *error = 0;
     return fd;
+}
+
+std::FILE* OpenRegularFileStream(const std::string& path, LinkPolicy links, const char* mode, int* error)
+{
+    const UniqueFd fd = OpenRegularFile(path, links, error);
+    if (!fd)
+        return nullptr;
+    // A descriptor of its own goes straight to the stream, which closes it.
+    const int own = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+    std::FILE* stream = own < 0 ? nullptr : ::fdopen(own, mode);
+    if (stream == nullptr) {
+        if (error)
+            *error = errno;
+        if (own >= 0)
+            ::close(own);
+    }
+    return stream;
 }
 
 } // namespace platform

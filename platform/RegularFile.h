@@ -6,6 +6,7 @@
 
 #include "UniqueFd.h"
 
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -23,5 +24,10 @@ enum class LinkPolicy {
 // driver sees an open. Without /proc the path is opened a second time, and a
 // file swapped in between is refused with EAGAIN.
 UniqueFd OpenRegularFile(const std::string& path, LinkPolicy links, int* error = nullptr);
+
+// The same, as a C stream in a reading mode ("rb") that owns its descriptor:
+// for libraries that read from a FILE*. Null, with *error, on failure.
+std::FILE* OpenRegularFileStream(const std::string& path, LinkPolicy links, const char* mode = "rb",
+                                 int* error = nullptr);
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
@@ -47,6 +48,15 @@ TEST(OpenRegularFile, GivesABlockingCloseOnExecDescriptorOfARegularFile)
         EXPECT_EQ(::fcntl(fd.get(), F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
         EXPECT_EQ(::fcntl(fd.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
         EXPECT_EQ(ReadAll(fd.get()), "content");
+
+        // As a stream, which owns (and closes) a descriptor of its own.
+        std::FILE* stream = OpenRegularFileStream(path, links, "rb", &error);
+        ASSERT_NE(stream, nullptr) << std::strerror(error);
+        EXPECT_EQ(::fcntl(::fileno(stream), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+        char text[16] = {};
+        EXPECT_EQ(std::fread(text, 1, sizeof text, stream), 7u);
+        EXPECT_STREQ(text, "content");
+        EXPECT_EQ(std::fclose(stream), 0);
     }
 }
 
@@ -94,6 +104,9 @@ TEST(OpenRegularFile, RefusesEveryOtherKindAtOnce)
         EXPECT_FALSE(OpenRegularFile(c.path, c.links, &error));
         EXPECT_EQ(error, c.error) << std::strerror(error);
         EXPECT_FALSE(OpenRegularFile(c.path, c.links));  // no error wanted
+        error = 0;
+        EXPECT_EQ(OpenRegularFileStream(c.path, c.links, "rb", &error), nullptr);
+        EXPECT_EQ(error, c.error);
     }
     EXPECT_EQ(testfiles::KindAt(dir / "fifo.bin"), S_IFIFO);
     if (!haveDevice)
