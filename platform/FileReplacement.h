@@ -25,7 +25,10 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // Checks the destination and makes the temporary file. False, with
-    // *error (when given) saying why in words that name the destination.
+    // *error (when given) saying why: a destination of the wrong kind is
+    // named ("<path> is a FIFO, not a regular file; it was left as it is"),
+    // other failures are the system's words ("Permission denied"), which the
+    // caller shows beside the name.
     bool Open(const std::string& destination, std::string* error = nullptr);
     // The temporary file's descriptor (-1 before Open or after Commit).
     int fd() const { return fd_.get(); }
