@@ -19,10 +19,9 @@ enum class LinkPolicy {
 // An open, blocking-mode descriptor of a regular file, or an empty one with
 // *error (when given) set to the errno value: ENOENT, EACCES, ELOOP (a link
 // under NoFollow), EISDIR (a folder), EINVAL (any other kind of file: FIFO,
-// device, socket), ... A path holding a NUL is refused with EINVAL. Anything
-// but a regular file is refused before it is opened for reading, so no device
-// driver sees an open. Without /proc the path is opened a second time, and a
-// file swapped in between is refused with EAGAIN.
+// device, socket), ... A path holding a NUL is refused with EINVAL. The kind
+// is checked on the open descriptor (fstat), so a file swapped in after a
+// check elsewhere is still caught; no byte is read before it.
 UniqueFd OpenRegularFile(const std::string& path, LinkPolicy links, int* error = nullptr);
 
 // The same, as a C stream in a reading mode ("rb") that owns its descriptor:

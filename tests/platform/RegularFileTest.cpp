@@ -8,9 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 
 using namespace platform;
 using namespace std::string_literals;
@@ -123,48 +120,4 @@ TEST(OpenRegularFile, AnUnreadableFileIsRefused)
     int error = 0;
     EXPECT_FALSE(OpenRegularFile(dir / "secret.bin", LinkPolicy::NoFollow, &error));
     EXPECT_EQ(error, EACCES);
-}
-
-// Where /proc is missing the file is opened by its path a second time; the
-// same kinds are refused and the same file is read.
-TEST(OpenRegularFile, WorksWithoutProc)
-{
-    TempDir dir;
-    WriteFile(dir.path() / "plain.bin", "content");
-    testfiles::MakeFifo(dir / "fifo.bin");
-    fs::create_directory(dir.path() / "folder.bin");
-    fs::create_symlink("plain.bin", dir.path() / "link.bin");
-    const struct {
-        std::string path;
-        LinkPolicy links;
-        int error;
-    } cases[] = {
-        {dir / "plain.bin", LinkPolicy::NoFollow, 0},     {dir / "link.bin", LinkPolicy::Follow, 0},
-        {dir / "link.bin", LinkPolicy::NoFollow, ELOOP},  {dir / "fifo.bin", LinkPolicy::Follow, EINVAL},
-        {dir / "folder.bin", LinkPolicy::Follow, EISDIR},
-    };
-    testfiles::HangGuard guard;
-    // In a child with a mount namespace of its own, /proc unmounted.
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::umount2("/proc", MNT_DETACH) != 0 || ::access("/proc/self", F_OK) == 0)
-            ::_exit(77);
-        int failed = 0;
-        for (const auto& c : cases) {
-            ++failed;
-            int error = -1;
-            const UniqueFd fd = OpenRegularFile(c.path, c.links, &error);
-            if (error != c.error || bool(fd) != (c.error == 0) || (fd && ReadAll(fd.get()) != "content"))
-                ::_exit(failed);
-        }
-        ::_exit(0);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "no mount namespace without /proc can be made here (not root)";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "case " << WEXITSTATUS(status) << " went wrong";
 }
