@@ -132,7 +132,7 @@ ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& fo
             continue;
         }
         std::string error;
-        if (platform::FileCopy(record.FullPath, *target, &error)) {
+        if (platform::FileCopy(record.FullPath, *target, platform::LinkPolicy::NoFollow, &error)) {
             result.copied.push_back(*target);
             clashes.Written(*destination, *target);
         } else {

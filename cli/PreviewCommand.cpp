@@ -21,7 +21,7 @@ int RunPreview(const Args& args)
     const std::string& bmpPath = args[1];
 
     platform::PictureBox box;
-    if (!modPNG::LoadPngPreview(pngPath, box)) {
+    if (!modPNG::LoadPngPreview(pngPath, box, platform::LinkPolicy::Follow)) {
         platform::MsgBox("There is error loading the Preview file", platform::vbCritical, "Error");
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "InterruptCleanup.h"
 #include "MessageBox.h"
 
 #include <cstdio>
@@ -32,6 +33,7 @@ const char* const usage =
 
 int main(int argc, char** argv)
 {
+    platform::InstallInterruptCleanup();
     platform::ConsoleMessageBox console;
     platform::ScopedMessageBoxService messages(console);
 

@@ -20,9 +20,14 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The binding. libpng is linked directly, and the stream functions are the C
-// library's own.
+// library's own, except that the open goes through the platform's regular-file
+// open: it never blocks (a FIFO or a device in the cache cannot freeze the
+// window) and takes nothing but a regular file.
 
-std::FILE* crt_fopen(const char* path, const char* mode) { return std::fopen(path, mode); }
+std::FILE* crt_fopen(const char* path, const char* mode, platform::LinkPolicy links)
+{
+    return platform::OpenRegularFileStream(path, links, mode);
+}
 
 std::size_t crt_fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream)
 {
@@ -268,12 +273,12 @@ bool LoadPngPreviewFromStream(std::FILE* stream, platform::PictureBox& pictureBo
     return true;
 }
 
-bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBox)
+bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBox, platform::LinkPolicy links)
 {
     // A NUL inside the path would name another file once handed on as a C string.
     if (fullPath.find('\0') != std::string::npos)
         return false;
-    std::FILE* stream = crt_fopen(fullPath.c_str(), "rb");
+    std::FILE* stream = crt_fopen(fullPath.c_str(), "rb", links);
     if (stream == nullptr)
         return false;
     return LoadPngPreviewFromStream(stream, pictureBox);

@@ -1,6 +1,8 @@
 #pragma once
 // Decoding PNG files for the preview, on libpng.
 
+#include "RegularFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,9 +15,13 @@ namespace modPNG {
 
 // Decodes the PNG file and shows it in the box at one screen pixel per image
 // pixel: the box takes the image's size and the picture lands at its top-left
-// corner. False (box untouched) when the file cannot be opened, is not a PNG,
-// is damaged, or is too large to preview.
-bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBox);
+// corner. False (box untouched) when the file cannot be opened, is not a
+// regular file (a FIFO, device or folder is refused at once, never waited
+// on), is not a PNG, is damaged, or is too large to preview. A file the search
+// found is not followed when it is a symbolic link; a path the user named may
+// be one (LinkPolicy::Follow).
+bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBox,
+                    platform::LinkPolicy links = platform::LinkPolicy::NoFollow);
 
 // The same preview on a stream that is already open for reading at the first
 // byte of the PNG data (e.g. fmemopen over a buffer). The stream is always

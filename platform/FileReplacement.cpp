@@ -1,11 +1,19 @@
 #include "FileReplacement.h"
 
+#include "InterruptCleanup.h"
+#include "RegularFile.h"
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace platform {
 namespace {
@@ -23,6 +31,33 @@ const char* KindOf(mode_t mode)
     return "a special file";
 }
 
+std::string KindProblem(const std::string& destination, const char* kind)
+{
+    return destination + " is " + kind + ", not a regular file; it was left as it is";
+}
+
+// Six characters that make a temporary name unlikely to be taken already.
+std::string RandomSuffix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy yet: the clock, the process and a counter still differ
+        // between any two attempts; O_EXCL guards against the rest.
+        static std::atomic<unsigned> counter{0};
+        auto mix = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   (static_cast<unsigned long long>(::getpid()) << 32) ^ (counter++ * 0x9E3779B97F4A7C15ull);
+        for (unsigned char& byte : bytes) {
+            byte = static_cast<unsigned char>(mix);
+            mix = (mix >> 8) | (mix << 56);
+        }
+    }
+    std::string suffix;
+    for (const unsigned char byte : bytes)
+        suffix += letters[byte % (sizeof letters - 1)];
+    return suffix;
+}
+
 } // namespace
 
 std::string ReplaceableProblem(const std::string& destination)
@@ -32,7 +67,24 @@ std::string ReplaceableProblem(const std::string& destination)
         return errno == ENOENT ? std::string() : destination + ": " + std::strerror(errno);
     if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
         return {};
-    return destination + " is " + KindOf(st.st_mode) + ", not a regular file; it was left as it is";
+    return KindProblem(destination, KindOf(st.st_mode));
+}
+
+mode_t NewFileMode()
+{
+    // Read from /proc rather than with umask(), which would change it for a
+    // moment for every thread.
+    mode_t mask = 022;
+    if (UniqueFd status = OpenRegularFile("/proc/self/status", LinkPolicy::Follow)) {
+        char text[4096];
+        const ssize_t n = ::read(status.get(), text, sizeof text - 1);
+        if (n > 0) {
+            text[n] = '\0';
+            if (const char* line = std::strstr(text, "\nUmask:"))
+                mask = static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8)) & 0777;
+        }
+    }
+    return 0666 & ~mask;
 }
 
 FileReplacement::~FileReplacement() { Discard(); }
@@ -43,6 +95,8 @@ void FileReplacement::Discard()
         return;
     fd_.Close();
     ::unlink(temporary_.c_str());
+    // Only now: a signal before this still finds the name and removes it.
+    UnregisterTemporaryFile(std::exchange(cleanupSlot_, -1));
     temporary_.clear();
 }
 
@@ -55,30 +109,45 @@ bool FileReplacement::Open(const std::string& destination, std::string* error)
     };
     Discard();
     destination_ = destination;
-    if (destination.empty() || destination.find('\0') != std::string::npos)
+    if (destination.empty())
         return fail(std::strerror(ENOENT));
-    if (std::string problem = ReplaceableProblem(destination); !problem.empty())
-        return fail(problem);
+    if (destination.find('\0') != std::string::npos)
+        return fail(std::strerror(EINVAL));
 
     const std::size_t slash = destination.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : destination.substr(0, slash);
     const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
     if (name.empty())
-        return fail(destination + " is a folder, not a regular file; it was left as it is");
+        return fail(destination + " names a folder, not a file");
+    if (std::string problem = ReplaceableProblem(destination); !problem.empty())
+        return fail(problem);
 
     // A hidden name beside the destination, short enough for any file system.
-    std::string pattern = folder;
-    if (pattern.back() != '/')
-        pattern += '/';
-    pattern += '.';
-    pattern += name.substr(0, 200);
-    pattern += ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(std::strerror(errno));
-    fd_ = UniqueFd(fd);
-    temporary_ = pattern;
-    return true;
+    std::string prefix = folder;
+    if (prefix.back() != '/')
+        prefix += '/';
+    prefix += '.';
+    prefix += name.substr(0, 200);
+    prefix += '.';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = prefix + RandomSuffix();
+        // Known to the interrupt cleanup before the file exists, so that a
+        // signal at any moment finds it.
+        const int slot = RegisterTemporaryFile(candidate.c_str());
+        UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+        if (!fd) {
+            const int err = errno;
+            UnregisterTemporaryFile(slot);
+            if (err == EEXIST)
+                continue;
+            return fail(std::strerror(err));
+        }
+        fd_ = std::move(fd);
+        temporary_ = candidate;
+        cleanupSlot_ = slot;
+        return true;
+    }
+    return fail(std::strerror(EEXIST));
 }
 
 bool FileReplacement::Write(const void* data, std::size_t size)
@@ -105,6 +174,8 @@ bool FileReplacement::Write(const void* data, std::size_t size)
     return true;
 }
 
+bool FileReplacement::Commit(std::string* error) { return Commit(NewFileMode(), error); }
+
 bool FileReplacement::Commit(mode_t mode, std::string* error)
 {
     const auto fail = [this, error](const std::string& why) {
@@ -125,6 +196,7 @@ bool FileReplacement::Commit(mode_t mode, std::string* error)
         return fail(problem);
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0)
         return fail(std::strerror(errno));
+    UnregisterTemporaryFile(std::exchange(cleanupSlot_, -1));
     temporary_.clear();
     return true;
 }

@@ -34,6 +34,8 @@ public:
 
     // Closes now and reports the result: a write error can first show here.
     int Close() { return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0; }
+    // Gives the descriptor up to a new owner (a stdio stream, say).
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;

@@ -1,5 +1,6 @@
 // glintrove: the windows program. It takes no arguments of its own.
 
+#include "InterruptCleanup.h"
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "QtMessageBox.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::InstallInterruptCleanup();
     QApplication app(argc, argv);
     MainForm mainForm;
     platform::QtMessageBox messageBox(&mainForm);

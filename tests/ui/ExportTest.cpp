@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -191,6 +193,36 @@ TEST_F(ExportImagesTest, FolderThatDoesNotExistFailsEveryEntry)
     const auto result = ImageExport::ExportImages({true}, target.Path() + "/missing");
     ASSERT_EQ(result.failures.size(), 1u);
     EXPECT_FALSE(fs::exists(target.Path() + "/missing"));
+}
+
+// Entries changed since the search, and a destination that is no file: each
+// is refused on its own, nothing is waited on, and the other copies are made.
+TEST_F(ExportImagesTest, OnlyRegularFilesAreCopiedAndOnlyOverRegularFiles)
+{
+    WriteFile(cache.Path() + "/secret.txt", "not in the cache");
+    Slot(1, "A", "swapped.bin", "cached");
+    fs::remove(cache.Path() + "/A/swapped.bin");
+    fs::create_symlink(cache.Path() + "/secret.txt", cache.Path() + "/A/swapped.bin");
+    Slot(2, "A", "fifo.bin", nullptr);
+    ASSERT_EQ(::mkfifo((cache.Path() + "/A/fifo.bin").c_str(), 0600), 0);  // no writer
+    Slot(3, "A", "busy.bin", "busy");
+    ASSERT_EQ(::mkfifo((target.Path() + "/busy.png").c_str(), 0600), 0);  // no reader
+    Slot(4, "A", "fine.bin", "fine");
+
+    ::alarm(20);  // a copy that waited on a FIFO would hang the run: end it instead
+    const auto result = ImageExport::ExportImages({true, true, true, true}, target.Path());
+    ::alarm(0);
+
+    EXPECT_EQ(result.copied, std::vector<std::string>{target.Path() + "/fine.png"});
+    ASSERT_EQ(result.failures.size(), 3u);
+    EXPECT_EQ(result.failures[0].reason, "Is a symbolic link");
+    EXPECT_EQ(result.failures[1].reason, "Not a regular file");
+    EXPECT_EQ(result.failures[2].reason,
+              target.Path() + "/busy.png is a FIFO, not a regular file; it was left as it is");
+    EXPECT_FALSE(fs::exists(target.Path() + "/swapped.png"));
+    EXPECT_FALSE(fs::exists(target.Path() + "/fifo.png"));
+    EXPECT_TRUE(fs::is_fifo(target.Path() + "/busy.png"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.Path()), fs::directory_iterator()), 2);
 }
 
 TEST(MountList, SkipsPseudoFileSystemsAndPutsTheCurrentOneFirst)
