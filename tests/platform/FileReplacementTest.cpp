@@ -13,21 +13,13 @@
 
 using namespace platform;
 using testfiles::KindAt;
+using testfiles::Names;
 using testfiles::ReadFile;
 using testfiles::TempDir;
 using testfiles::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 mode_t ModeOf(const std::string& path)
 {
