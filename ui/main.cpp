@@ -3,12 +3,14 @@
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "QtMessageBox.h"
+#include "QtServices.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::QtServices services;
     MainForm mainForm;
     platform::QtMessageBox messageBox(&mainForm);
     platform::ScopedMessageBoxService messages(messageBox);
