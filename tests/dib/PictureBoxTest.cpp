@@ -117,6 +117,32 @@ TEST_F(PictureBoxTest, ClsFillsWithTheBackColour)
     EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), dibtest::Plain(5, 4, qRgb(200, 100, 50))), "");
 }
 
+// ClsAround clears all but the rectangle a picture is about to cover, which
+// keeps what it held; a resize clears with the colour of its time, even when
+// the clear is made only once the pixels are next used.
+TEST_F(PictureBoxTest, ClsAroundLeavesTheCoveredCornerAndResizesClearWithTheirColour)
+{
+    PictureBox box(5, 4);
+    const QImage picture = dibtest::Pattern(5, 4);
+    platform::SetBoxPicture(box, picture);
+    box.SetBackColor({9, 8, 7});
+    box.ClsAround(3, 2);
+    QImage expected = dibtest::Plain(5, 4, qRgb(9, 8, 7));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            expected.setPixel(x, y, picture.pixel(x, y));
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), expected), "");
+    box.ClsAround(5, 4); // all covered: nothing changes
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), expected), "");
+
+    box.SetWidth(6 * TwipsPerPixel);
+    box.SetBackColor({200, 100, 50});
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), dibtest::Plain(6, 4, qRgb(9, 8, 7))), "");
+    box.SetHeight(3 * TwipsPerPixel);
+    box.ClsAround(0, 0);
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), dibtest::Plain(6, 3, qRgb(200, 100, 50))), "");
+}
+
 TEST_F(PictureBoxTest, PaintingADibIntoHDCShowsItUprightInTheImage)
 {
     PictureBox box(6, 5);
