@@ -24,17 +24,22 @@ locale_t UnicodeLocale()
     return locale;
 }
 
+bool IsCherokee(char32_t cp) { return (cp >= 0x13A0 && cp <= 0x13FF) || (cp >= 0xAB70 && cp <= 0xABBF); }
+
 // Unicode simple case folding through the C library: upper case first, then
 // lower, so that the letters with more than one lower-case form (final sigma,
 // the long s, the micro sign, the Kelvin sign, title-case digraphs) meet in
-// one key. The dotted capital I and the dotless small i fold only under
-// Turkic rules, which Unicode's default folding leaves out: they stay as they
-// are rather than meeting the ASCII i.
+// one key. Two exceptions of Unicode's own: Cherokee folds to its capitals
+// (its small letters came later), and the dotted capital I and the dotless
+// small i fold only under Turkic rules, which the default folding leaves out,
+// so they stay as they are rather than meeting the ASCII i.
 char32_t FoldCodePoint(char32_t cp, locale_t locale)
 {
     if (cp == U'\u0130' || cp == U'\u0131' || locale == nullptr)
         return cp;
     const wint_t upper = ::towupper_l(static_cast<wint_t>(cp), locale);
+    if (IsCherokee(cp))
+        return static_cast<char32_t>(upper);
     return static_cast<char32_t>(::towlower_l(upper, locale));
 }
 
