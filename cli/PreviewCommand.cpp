@@ -26,7 +26,7 @@ int RunPreview(const Args& args)
         return 1;
     }
     std::string error;
-    if (!platform::WriteBmp24(box.Image(), bmpPath, &error)) {
+    if (!platform::WriteBmp24(box.WidthPixels(), box.HeightPixels(), box.Bits(), box.Stride(), bmpPath, &error)) {
         platform::MsgBox("Cannot write " + bmpPath + ": " + error, platform::vbCritical, "Error");
         return 1;
     }

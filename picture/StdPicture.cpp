@@ -18,16 +18,6 @@ StdPicture& StdPicture::operator=(StdPicture&& other) noexcept
     return *this;
 }
 
-StdPicture StdPicture::FromImage(const QImage& image)
-{
-    return StdPicture(image.isNull() ? 0 : platform::CreateBitmapFromImage(image));
-}
-
-StdPicture StdPicture::FromFile(const std::filesystem::path& path)
-{
-    return FromImage(QImage(QString::fromStdString(path.string())));
-}
-
 void StdPicture::Reset() noexcept
 {
     // A bitmap still selected into a device context cannot be deleted; the

@@ -2,10 +2,10 @@
 // A picture object: owns one bitmap of the drawing surface and deletes it when
 // it goes. Handle() is its default property, the bitmap's handle, which
 // cDIBSection::CreateFromPicture selects into a device context to copy from.
+// Pictures from image files or QImages come from the Qt bridges
+// (platform/qt/QtPictures.h) as bitmap handles.
 
 #include "DrawingSurface.h"
-
-#include <filesystem>
 
 class StdPicture {
 public:
@@ -18,11 +18,6 @@ public:
     StdPicture& operator=(StdPicture&& other) noexcept;
     StdPicture(const StdPicture&) = delete;
     StdPicture& operator=(const StdPicture&) = delete;
-
-    // A picture holding the image's pixels; no picture for a null image.
-    static StdPicture FromImage(const QImage& image);
-    // A picture read from an image file; no picture when it cannot be read.
-    static StdPicture FromFile(const std::filesystem::path& path);
 
     platform::HBITMAP Handle() const noexcept { return mhBitmap; }
 

@@ -202,14 +202,16 @@ bool Open(Decoder& d)
 std::int32_t ToScaleUnits(double value) { return static_cast<std::int32_t>(std::lround(value)); }
 
 // Gives the box the picture's size, then paints the bitmap into its
-// persistent image. False when the box cannot take that size.
+// persistent image. False when the box cannot take that size. The box is
+// cleared only where the picture will not cover it, which after the resize
+// is nowhere: each pixel of the box is written once.
 bool ShowInBox(cDIBSection& bitmap, std::int32_t width, std::int32_t height, platform::PictureBox& box)
 {
     box.SetWidth(ToScaleUnits(box.ScaleX(width, platform::vbPixels, box.ScaleMode())));
     box.SetHeight(ToScaleUnits(box.ScaleY(height, platform::vbPixels, box.ScaleMode())));
     if (box.WidthPixels() != width || box.HeightPixels() != height)
         return false;
-    box.Cls();
+    box.ClsAround(width, height);
     bitmap.PaintPicture(box.hDC(), 0, 0, width, height, 0, 0, platform::SRCCOPY);
     box.Refresh();
     return true;

@@ -1,18 +1,26 @@
 #include "BmpWriter.h"
 
-#include <QSaveFile>
-#include <QString>
+#include "FileReplacement.h"
 
-#include <cstdint>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <limits>
+
+#include <sys/stat.h>
+#include <sys/uio.h>
 
 namespace platform {
 namespace {
 
 constexpr std::uint32_t FileHeaderBytes = 14;
 constexpr std::uint32_t InfoHeaderBytes = 40;
+constexpr std::uint32_t HeaderBytes = FileHeaderBytes + InfoHeaderBytes;
 // 96 dots per inch, the screen the preview's pixels are meant for.
 constexpr std::int32_t PixelsPerMetre = 3780;
+// Rows handed to one writev: two pieces each (pixels, padding).
+constexpr int RowsPerWrite = 256;
+static_assert(2 * RowsPerWrite + 1 <= IOV_MAX);
 
 void Put16(unsigned char* at, std::uint16_t value)
 {
@@ -26,30 +34,73 @@ void Put32(unsigned char* at, std::uint32_t value)
         at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// Writes every byte of the pieces, going on after short writes and
+// interruptions. False, errno set, on failure (a full disk included).
+bool WriteAll(int fd, iovec* pieces, int count)
+{
+    while (count > 0) {
+        const ssize_t written = ::writev(fd, pieces, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        auto left = static_cast<std::size_t>(written);
+        while (count > 0 && left >= pieces->iov_len) {
+            left -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+// The mode the file gets: the old file's when there is one (through a link,
+// its target's), else what a new file gets under the umask.
+mode_t ModeFor(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 } // namespace
 
-std::vector<unsigned char> EncodeBmp24(const QImage& image)
+bool WriteBmp24(std::int32_t width, std::int32_t height, const std::uint8_t* rows, std::int64_t stride,
+                const std::string& path, std::string* error)
 {
-    if (image.isNull())
-        return {};
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    if (rgb.isNull())
-        return {};
-    const std::uint64_t width = static_cast<std::uint64_t>(rgb.width());
-    const std::uint64_t height = static_cast<std::uint64_t>(rgb.height());
-    const std::uint64_t stride = (width * 3 + 3) & ~std::uint64_t{3};
-    const std::uint64_t pixelBytes = stride * height;
-    const std::uint64_t fileBytes = FileHeaderBytes + InfoHeaderBytes + pixelBytes;
+    const auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (rows == nullptr || width <= 0 || height <= 0)
+        return fail("there is no picture");
+    const std::uint64_t rowBytes = std::uint64_t(width) * 3;
+    const std::uint64_t fileStride = (rowBytes + 3) & ~std::uint64_t{3};
+    if (stride < 0 || static_cast<std::uint64_t>(stride) < rowBytes)
+        return fail("the picture's rows are shorter than its width");
+    const std::uint64_t pixelBytes = fileStride * std::uint64_t(height);
+    const std::uint64_t fileBytes = HeaderBytes + pixelBytes;
     if (fileBytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-        return {};
+        return fail("the picture is too large for a BMP file");
 
-    std::vector<unsigned char> file(static_cast<std::size_t>(fileBytes), 0);
-    unsigned char* header = file.data();
+    unsigned char header[HeaderBytes] = {};
     header[0] = 'B';
     header[1] = 'M';
     Put32(header + 2, static_cast<std::uint32_t>(fileBytes));
-    Put32(header + 10, FileHeaderBytes + InfoHeaderBytes);
-
+    Put32(header + 10, HeaderBytes);
     unsigned char* info = header + FileHeaderBytes;
     Put32(info + 0, InfoHeaderBytes);
     Put32(info + 4, static_cast<std::uint32_t>(width));
@@ -61,43 +112,29 @@ std::vector<unsigned char> EncodeBmp24(const QImage& image)
     Put32(info + 24, PixelsPerMetre);
     Put32(info + 28, PixelsPerMetre);
 
-    unsigned char* pixels = info + InfoHeaderBytes;
-    for (std::uint64_t row = 0; row < height; ++row) {
-        // File row 0 is the bottom row of the picture.
-        const auto* source = reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(height - 1 - row)));
-        unsigned char* target = pixels + row * stride;
-        for (std::uint64_t x = 0; x < width; ++x) {
-            target[3 * x] = static_cast<unsigned char>(qBlue(source[x]));
-            target[3 * x + 1] = static_cast<unsigned char>(qGreen(source[x]));
-            target[3 * x + 2] = static_cast<unsigned char>(qRed(source[x]));
-        }
-    }
-    return file;
-}
-
-bool WriteBmp24(const QImage& image, const std::string& path, std::string* error)
-{
-    const auto fail = [error](const std::string& why) {
-        if (error)
-            *error = why;
+    const mode_t mode = ModeFor(path);
+    FileReplacement file;
+    if (!file.Open(path, error))
         return false;
-    };
-    const std::vector<unsigned char> bytes = EncodeBmp24(image);
-    if (bytes.empty())
-        return fail(image.isNull() ? "there is no picture" : "the picture is too large for a BMP file");
+    if (!file.Write(header, sizeof header))
+        return fail(std::strerror(errno));
 
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString().toStdString());
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        const std::string why = file.errorString().toStdString();
-        file.cancelWriting();
-        return fail(why);
+    // The padding after each row is zeros in the file, whatever the memory
+    // holds there.
+    static const char zeros[4] = {};
+    const std::size_t padding = static_cast<std::size_t>(fileStride - rowBytes);
+    iovec pieces[2 * RowsPerWrite];
+    for (std::int64_t next = height - 1; next >= 0;) {
+        int count = 0;
+        for (int r = 0; r < RowsPerWrite && next >= 0; ++r, --next) {
+            pieces[count++] = {const_cast<std::uint8_t*>(rows + next * stride), static_cast<std::size_t>(rowBytes)};
+            if (padding != 0)
+                pieces[count++] = {const_cast<char*>(zeros), padding};
+        }
+        if (!WriteAll(file.fd(), pieces, count))
+            return fail(std::strerror(errno));
     }
-    if (!file.commit())
-        return fail(file.errorString().toStdString());
-    return true;
+    return file.Commit(mode, error);
 }
 
 } // namespace platform

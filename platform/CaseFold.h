@@ -8,8 +8,9 @@
 namespace platform {
 
 // The text with every character case-folded (ASCII lower-cased, other
-// characters by Unicode simple case folding). Bytes that are not valid UTF-8
-// are kept as they are, so two different names never fold into the same key
+// characters by Unicode simple case folding, through the C library's
+// character tables in a UTF-8 locale). Bytes that are not valid UTF-8 are
+// kept as they are, so two different names never fold into the same key
 // through a decoding error.
 std::string FoldCase(std::string_view utf8);
 

@@ -389,29 +389,28 @@ std::int32_t ReleaseDC(HWND window, HDC hdc)
     return 1;
 }
 
-QImage ImageOfBitmap(HBITMAP bitmap)
+bool CopyBitmapToRgb32(HBITMAP bitmap, std::uint8_t* dest, std::int64_t stride)
 {
     const Bitmap* b = Objects().FindBitmap(bitmap);
-    if (b == nullptr)
-        return {};
-    QImage image(b->width, b->height, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
+    if (b == nullptr || dest == nullptr)
+        return false;
     for (std::int64_t y = 0; y < b->height; ++y) {
         const std::uint8_t* src = b->Row(y);
-        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
-        if (b->bitsPerPixel == 24) {
-            for (std::int64_t i = 0; i < b->width; ++i, src += 3)
-                dst[i] = 0xff000000u | PackRgb(src);
-        } else {
-            for (std::int64_t i = 0; i < b->width; ++i, src += 4) {
-                std::uint32_t word;
+        std::uint8_t* row = dest + y * stride;
+        for (std::int64_t i = 0; i < b->width; ++i) {
+            std::uint32_t word;
+            if (b->bitsPerPixel == 24) {
+                word = PackRgb(src);
+                src += 3;
+            } else {
                 std::memcpy(&word, src, 4);
-                dst[i] = 0xff000000u | word;
+                src += 4;
             }
+            word |= 0xff000000u;
+            std::memcpy(row + 4 * i, &word, 4);
         }
     }
-    return image;
+    return true;
 }
 
 HBITMAP CurrentBitmap(HDC hdc)
@@ -420,18 +419,16 @@ HBITMAP CurrentBitmap(HDC hdc)
     return dc == nullptr ? 0 : dc->selected;
 }
 
-HBITMAP CreateBitmapFromImage(const QImage& image)
+HBITMAP CreateBitmapFromRgb32(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                              std::int64_t stride)
 {
-    if (image.isNull())
+    if (pixels == nullptr)
         return 0;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    if (rgb.isNull())
-        return 0;
-    Bitmap b = MakeCompatibleBitmap(rgb.width(), rgb.height());
+    Bitmap b = MakeCompatibleBitmap(width, height);
     if (!b.pixels)
         return 0;
     for (std::int32_t y = 0; y < b.height; ++y)
-        std::memcpy(b.Row(y), rgb.constScanLine(y), static_cast<std::size_t>(b.width) * 4);
+        std::memcpy(b.Row(y), pixels + y * stride, static_cast<std::size_t>(b.width) * 4);
     return Register(std::move(b));
 }
 

@@ -9,7 +9,7 @@
 //    pixel memory: blue-green-red, rows of ((w*3+3) & ~3) bytes, bottom-up for
 //    a positive height, top-down for a negative one.
 //  - A compatible bitmap (CreateCompatibleBitmap) is device-dependent: its
-//    pixels are reachable only through BitBlt and ImageOfBitmap.
+//    pixels are reachable only through BitBlt and CopyBitmapToRgb32.
 //  - BitBlt copies with SRCCOPY in picture coordinates (origin top-left, rows
 //    downwards), clipped to both surfaces, between any two device contexts.
 //  - GetDC(GetDesktopWindow()) is a screen device context (no bitmap to draw
@@ -17,8 +17,6 @@
 // Live counts let tests check that every handle made is released.
 
 #include <cstdint>
-
-#include <QImage>
 
 namespace platform {
 
@@ -89,13 +87,18 @@ HWND GetDesktopWindow();
 HDC GetDC(HWND window);
 std::int32_t ReleaseDC(HWND window, HDC hdc);
 
-// Bridges to Qt for the places that show or take pictures.
-// A copy of a bitmap's pixels (RGB32); a null image for a bad handle.
-QImage ImageOfBitmap(HBITMAP bitmap);
+// For the places that show or take pictures (the window system's bridges in
+// platform/qt, the clipboard). Pixels there are 32-bit 0xFFRRGGBB words in
+// the machine's byte order, rows top-down, `stride` bytes apart.
+// Copies a bitmap's pixels into dest, which holds its height (GetObjectA)
+// rows of its width in words. False for a bad handle.
+bool CopyBitmapToRgb32(HBITMAP bitmap, std::uint8_t* dest, std::int64_t stride);
+// A new compatible bitmap holding such pixels (the top byte is not looked
+// at); 0 for a size that is not positive or too large.
+HBITMAP CreateBitmapFromRgb32(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                              std::int64_t stride);
 // The bitmap selected into a memory DC (0 for none or a bad handle).
 HBITMAP CurrentBitmap(HDC hdc);
-// A new compatible bitmap holding the image's pixels (0 for a null image).
-HBITMAP CreateBitmapFromImage(const QImage& image);
 
 // Live handles, for tests: GDI objects (bitmaps, not counting the default
 // bitmaps that DCs own) and device contexts (memory and screen).

@@ -1,13 +1,19 @@
 #include "EventPump.h"
 
-#include <QCoreApplication>
-
 namespace platform {
+namespace {
+// The process has one event loop, so one pump.
+EventPump* current = nullptr;
+} // namespace
 
 void DoEvents()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    if (current != nullptr)
+        current->DeliverPending();
 }
+
+ScopedEventPump::ScopedEventPump(EventPump& pump) : previous_(current) { current = &pump; }
+
+ScopedEventPump::~ScopedEventPump() { current = previous_; }
 
 } // namespace platform

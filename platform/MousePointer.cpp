@@ -1,25 +1,26 @@
 #include "MousePointer.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-
 namespace platform {
 namespace {
+// The screen's pointer is one for the whole process, as Screen.MousePointer was.
 int shapeNow = vbDefault;
+MousePointerDisplay* display = nullptr;
 } // namespace
 
 void SetMousePointer(int shape)
 {
     shapeNow = shape;
-    // Without a GUI application (the command-line tool) there is no pointer to change.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-    if (shape == vbHourglass)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (display != nullptr)
+        display->Show(shape);
 }
 
 int MousePointer() { return shapeNow; }
+
+ScopedMousePointerDisplay::ScopedMousePointerDisplay(MousePointerDisplay& installed) : previous_(display)
+{
+    display = &installed;
+}
+
+ScopedMousePointerDisplay::~ScopedMousePointerDisplay() { display = previous_; }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "PictureBox.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -124,69 +125,102 @@ bool PictureBox::Resize(std::int32_t widthPixels, std::int32_t heightPixels)
     }
     widthPixels_ = widthPixels;
     heightPixels_ = heightPixels;
-    Cls();
+    clearPending_ = bits_ != nullptr;
+    pendingColour_ = backColor_;
     if (onChanged)
         onChanged();
     return true;
 }
 
-void PictureBox::Cls()
+void PictureBox::Fill(std::int32_t left, std::int32_t top, RgbColour colour) const
 {
     if (bits_ == nullptr)
         return;
-    // Paint the first row, then copy it down: no buffer that could fail.
-    const auto blue = static_cast<std::uint8_t>(backColor_.blue());
-    const auto green = static_cast<std::uint8_t>(backColor_.green());
-    const auto red = static_cast<std::uint8_t>(backColor_.red());
-    if (blue == green && green == red) {
-        // A grey (the default white) is one byte value: one fill of the whole
-        // image, padding included, is much faster than row copies.
-        std::memset(bits_, blue, static_cast<std::size_t>(stride_) * static_cast<std::size_t>(heightPixels_));
+    const auto rowAt = [this](std::int64_t y) { return bits_ + y * stride_; };
+    if (colour.blue == colour.green && colour.green == colour.red) {
+        // A grey (the default white) is one byte value: plain memsets.
+        for (std::int64_t y = 0; y < heightPixels_; ++y) {
+            const std::int64_t from = y < top ? left : 0;
+            if (from < widthPixels_)
+                std::memset(rowAt(y) + 3 * from, colour.blue, static_cast<std::size_t>(3 * (widthPixels_ - from)));
+        }
         return;
     }
-    std::uint8_t* first = bits_;
-    for (std::int64_t x = 0; x < widthPixels_; ++x, first += 3) {
-        first[0] = blue;
-        first[1] = green;
-        first[2] = red;
+    // Paint the first span pixel by pixel, then copy it: every span is the
+    // same colour, so any one of them holds the pattern for the others.
+    const std::uint8_t* pattern = nullptr;
+    std::int64_t patternPixels = 0;
+    for (std::int64_t y = 0; y < heightPixels_; ++y) {
+        const std::int64_t from = y < top ? left : 0;
+        const std::int64_t count = widthPixels_ - from;
+        if (count <= 0)
+            continue;
+        std::uint8_t* span = rowAt(y) + 3 * from;
+        if (count <= patternPixels) {
+            std::memcpy(span, pattern, static_cast<std::size_t>(3 * count));
+            continue;
+        }
+        for (std::uint8_t* p = span; p != span + 3 * count; p += 3) {
+            p[0] = colour.blue;
+            p[1] = colour.green;
+            p[2] = colour.red;
+        }
+        pattern = span;
+        patternPixels = count;
     }
-    for (std::int64_t y = 1; y < heightPixels_; ++y)
-        std::memcpy(bits_ + y * stride_, bits_, static_cast<std::size_t>(stride_));
 }
 
-void PictureBox::SetPicture(const QImage& picture)
+void PictureBox::Settle() const
 {
-    if (picture.isNull()) {
-        Cls();
-    } else {
-        if (!Resize(picture.width(), picture.height()))
-            return;
-        // Transparent parts show the background colour, as on the original's box.
-        const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-        if (argb.isNull())
-            return;
-        const int bgBlue = backColor_.blue(), bgGreen = backColor_.green(), bgRed = backColor_.red();
-        const auto blend = [](int value, int background, int alpha) {
-            return static_cast<std::uint8_t>((value * alpha + background * (255 - alpha) + 127) / 255);
-        };
-        for (std::int32_t y = 0; y < heightPixels_; ++y) {
-            const auto* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-            std::uint8_t* dst = bits_ + y * stride_;
-            for (std::int32_t x = 0; x < widthPixels_; ++x, dst += 3) {
-                const int alpha = qAlpha(src[x]);
-                dst[0] = blend(qBlue(src[x]), bgBlue, alpha);
-                dst[1] = blend(qGreen(src[x]), bgGreen, alpha);
-                dst[2] = blend(qRed(src[x]), bgRed, alpha);
-            }
+    if (!clearPending_)
+        return;
+    clearPending_ = false;
+    Fill(0, 0, pendingColour_);
+}
+
+void PictureBox::Cls()
+{
+    clearPending_ = false;
+    Fill(0, 0, backColor_);
+}
+
+void PictureBox::ClsAround(std::int32_t coveredWidth, std::int32_t coveredHeight)
+{
+    clearPending_ = false;
+    Fill(std::max(coveredWidth, 0), std::max(coveredHeight, 0), backColor_);
+}
+
+bool PictureBox::SetPicture(std::int32_t width, std::int32_t height, const std::uint8_t* argb, std::int64_t stride)
+{
+    if (argb == nullptr || width <= 0 || height <= 0 || !Resize(width, height))
+        return false;
+    // Transparent parts show the background colour, as on the original's box.
+    const int bgBlue = backColor_.blue, bgGreen = backColor_.green, bgRed = backColor_.red;
+    const auto blend = [](int value, int background, int alpha) {
+        return static_cast<std::uint8_t>((value * alpha + background * (255 - alpha) + 127) / 255);
+    };
+    for (std::int32_t y = 0; y < heightPixels_; ++y) {
+        const std::uint8_t* src = argb + y * stride;
+        std::uint8_t* dst = bits_ + y * stride_;
+        for (std::int32_t x = 0; x < widthPixels_; ++x, dst += 3) {
+            std::uint32_t word;
+            std::memcpy(&word, src + 4 * x, 4);
+            const int alpha = static_cast<int>(word >> 24);
+            dst[0] = blend(static_cast<int>(word & 0xff), bgBlue, alpha);
+            dst[1] = blend(static_cast<int>((word >> 8) & 0xff), bgGreen, alpha);
+            dst[2] = blend(static_cast<int>((word >> 16) & 0xff), bgRed, alpha);
         }
     }
+    clearPending_ = false; // every pixel is the picture's now
     if (onChanged)
         onChanged();
+    return true;
 }
 
 HDC PictureBox::hDC()
 {
     EnsureDC();
+    Settle();
     return hdc_;
 }
 
@@ -196,11 +230,16 @@ void PictureBox::Refresh()
         onChanged();
 }
 
-QImage PictureBox::Image() const
+HBITMAP PictureBox::Bitmap() const
 {
-    if (bitmap_ == 0)
-        return {};
-    return ImageOfBitmap(bitmap_);
+    Settle();
+    return bitmap_;
+}
+
+const std::uint8_t* PictureBox::Bits() const
+{
+    Settle();
+    return bits_;
 }
 
 } // namespace platform

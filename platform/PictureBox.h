@@ -2,14 +2,13 @@
 // A picture box with a persistent image (AutoRedraw on, no border), usable
 // without a window: the preview paints into its device context, and the
 // window's widget, or the command-line tool, only shows or saves the image.
+// The image is 24-bit blue-green-red, rows top-down, each padded to a
+// multiple of 4 bytes: a BMP file's row layout, in the other row order.
 
 #include "DrawingSurface.h"
 
 #include <cstdint>
 #include <functional>
-
-#include <QColor>
-#include <QImage>
 
 namespace platform {
 
@@ -21,6 +20,13 @@ enum ScaleModeConstants : std::int16_t {
 };
 
 inline constexpr int TwipsPerPixel = 15;
+
+struct RgbColour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool operator==(const RgbColour&) const = default;
+};
 
 class PictureBox {
 public:
@@ -45,20 +51,32 @@ public:
     std::int32_t WidthPixels() const { return widthPixels_; }
     std::int32_t HeightPixels() const { return heightPixels_; }
 
-    QColor BackColor() const { return backColor_; }
-    void SetBackColor(QColor color) { backColor_ = color; }
+    RgbColour BackColor() const { return backColor_; }
+    void SetBackColor(RgbColour colour) { backColor_ = colour; }
 
     // Clears the persistent image to the background colour.
     void Cls();
-    // Shows a picture: the box takes its size (AutoSize) and its pixels.
-    void SetPicture(const QImage& picture);
-    // Device context of the persistent image, for BitBlt.
+    // Clears all of the persistent image but the rectangle of the given size
+    // at its top-left corner, which the caller is about to cover with a
+    // picture through hDC(): no pixel is written twice.
+    void ClsAround(std::int32_t coveredWidth, std::int32_t coveredHeight);
+    // Shows a picture: the box takes its size (AutoSize) and its pixels,
+    // given as 0xAARRGGBB words in the machine's byte order, rows top-down,
+    // `stride` bytes apart. Transparent parts show the background colour.
+    // False, box unchanged, when the box cannot take that size.
+    bool SetPicture(std::int32_t width, std::int32_t height, const std::uint8_t* argb, std::int64_t stride);
+    // Device context of the persistent image, for BitBlt. The handle stays
+    // the same for the box's life, but ask for it again after a size change:
+    // the new image is cleared then, not before.
     HDC hDC();
     // Tells whoever shows the box that the image changed.
     void Refresh();
 
-    // The persistent image as it stands (RGB32).
-    QImage Image() const;
+    // The persistent image as it stands: its bitmap (0 when the box has no
+    // pixels), and its rows (nullptr then) with their length in bytes.
+    HBITMAP Bitmap() const;
+    const std::uint8_t* Bits() const;
+    std::int64_t Stride() const { return stride_; }
 
     // Called by Refresh() and by size changes; the window's widget sets it.
     std::function<void()> onChanged;
@@ -68,9 +86,13 @@ private:
     // the old size and image kept, when no image of that size can be made.
     bool Resize(std::int32_t widthPixels, std::int32_t heightPixels);
     bool EnsureDC();
+    // Fills the image but its top-left left x top rectangle with the colour.
+    void Fill(std::int32_t left, std::int32_t top, RgbColour colour) const;
+    // Makes a pending clear happen: before anyone sees or draws on the pixels.
+    void Settle() const;
 
     std::int16_t scaleMode_ = vbTwips;
-    QColor backColor_ = QColor(255, 255, 255);
+    RgbColour backColor_{255, 255, 255};
     std::int32_t widthPixels_ = 0;
     std::int32_t heightPixels_ = 0;
     // The persistent image is a top-down 24-bit DIB section selected into
@@ -81,6 +103,12 @@ private:
     HGDIOBJ oldObject_ = 0; // the DC's default bitmap, put back before bitmap_ goes
     std::uint8_t* bits_ = nullptr;
     std::int64_t stride_ = 0;
+    // A new or cleared image is filled with the background colour only when
+    // its pixels are next used, so that a preview, which resizes the box
+    // twice and then covers all of it, fills nothing. The colour is the one
+    // of the time of the clear.
+    mutable bool clearPending_ = false;
+    RgbColour pendingColour_;
 };
 
 } // namespace platform

@@ -9,11 +9,12 @@ add_executable(dibextras_tests
   ${CMAKE_CURRENT_LIST_DIR}/dibextras/CopyToClipboardTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dibextras/CreateFromPictureTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dibextras/RandomiseBitsTest.cpp)
-target_link_libraries(dibextras_tests PRIVATE glintrove_picture glintrove_platform Qt6::Gui GTest::gtest)
+target_link_libraries(dibextras_tests PRIVATE glintrove_picture glintrove_platform_qt Qt6::Gui GTest::gtest)
 glintrove_warnings(dibextras_tests)
 gtest_discover_tests(dibextras_tests PROPERTIES ENVIRONMENT "${GLINTROVE_TEST_ENV}")
 
-# No QGuiApplication at all: the clipboard must refuse, not crash.
+# No clipboard service and no QGuiApplication at all (as in glintrove-cli):
+# the clipboard must refuse, not crash.
 add_executable(dibextras_noapp_tests ${CMAKE_CURRENT_LIST_DIR}/dibextras/NoApplicationTest.cpp)
 target_link_libraries(dibextras_noapp_tests PRIVATE glintrove_platform GTest::gtest_main)
 glintrove_warnings(dibextras_noapp_tests)

@@ -6,7 +6,7 @@ add_executable(preview_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/preview/PngSuiteTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/preview/PreviewCommandTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/preview/PreviewInputTest.cpp)
-target_link_libraries(preview_tests PRIVATE glintrove_picture glintrove_platform glintrove_pngfixture glintrove_test_support
+target_link_libraries(preview_tests PRIVATE glintrove_picture glintrove_platform_qt glintrove_pngfixture glintrove_test_support
                       PNG::PNG Qt6::Gui GTest::gtest)
 target_compile_definitions(preview_tests PRIVATE
   GLINTROVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -1,5 +1,5 @@
-# The windows (driven headless through their real widgets), the export, and
-# glintrove-cli export run from outside.
+# The windows (driven headless through their real widgets), the Qt services,
+# the export, and glintrove-cli export run from outside.
 add_executable(ui_tests
   ${CMAKE_CURRENT_LIST_DIR}/ui/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/MainFormTest.cpp
@@ -7,7 +7,8 @@ add_executable(ui_tests
   ${CMAKE_CURRENT_LIST_DIR}/ui/ExportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/InfoFormTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/ExportCommandTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui/FitFontTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ui/FitFontTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui/QtServicesTest.cpp)
 target_include_directories(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ui)
 target_link_libraries(ui_tests PRIVATE glintrove_ui glintrove_test_support glintrove_pngfixture
                       glintrove_urlcachefixture Qt6::Test

@@ -7,6 +7,7 @@
 #include "MAinModule.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
+#include "QtPictures.h"
 #include "Twips.h"
 #include "modPNG.h"
 
@@ -79,7 +80,7 @@ MainForm::MainForm(QWidget* parent)
     PreviewPicture.setFocusPolicy(Qt::StrongFocus);
     const QImage placeholder(QStringLiteral(":/images/Placeholder.bmp"));
     if (!placeholder.isNull())
-        PreviewPicture.Box().SetPicture(placeholder);
+        platform::SetBoxPicture(PreviewPicture.Box(), placeholder);
 
     SearchButton.setObjectName(QStringLiteral("SearchButton"));
     SearchButton.setGeometry(ui::TwipsRect(4080, 480, 1335, 375));

@@ -1,5 +1,7 @@
 #include "PreviewWidget.h"
 
+#include "QtPictures.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -15,7 +17,7 @@ PreviewWidget::~PreviewWidget() { box_.onChanged = nullptr; }
 const QImage& PreviewWidget::Shown() const
 {
     if (stale_) {
-        shown_ = box_.Image();
+        shown_ = platform::ImageOfBox(box_);
         stale_ = false;
     }
     return shown_;
@@ -31,6 +33,6 @@ void PreviewWidget::FollowBox()
 void PreviewWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), box_.BackColor());
+    painter.fillRect(event->rect(), platform::ToQColor(box_.BackColor()));
     painter.drawImage(0, 0, Shown());
 }

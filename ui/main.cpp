@@ -4,6 +4,7 @@
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "QtMessageBox.h"
+#include "QtServices.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 {
     platform::InstallInterruptCleanup();
     QApplication app(argc, argv);
+    platform::QtServices services;
     MainForm mainForm;
     platform::QtMessageBox messageBox(&mainForm);
     platform::ScopedMessageBoxService messages(messageBox);

@@ -1,9 +1,18 @@
-// Times the preview of a file, from opening it to the painted picture box,
-// against a bare png_read_png of the same file with the same transforms, in
-// the same run. Targets: at most 1.03x for large pictures, 1.05x for a small
-// emoticon.
+// The preview of a file, from opening it to the painted picture box, against
+// a bare png_read_png of the same file with the same transforms, in the same
+// run:
+//  - time: at most 1.02x at 1080p and 12 MP, 1.05x for a small emoticon;
+//  - instructions, when valgrind is installed: each side runs under callgrind
+//    once with one decode and once with three, and the difference (two
+//    steady-state decodes, without start-up and first-use costs) is
+//    compared: at most 1.02x at 1080p and 12 MP;
+//  - peak memory of `glintrove-cli preview` on a 50-megapixel picture (the
+//    child's ru_maxrss, as /usr/bin/time -v reports it): at most 6.5 bytes a
+//    pixel.
 //
-//   bench_preview [rounds]
+//   bench_preview [rounds]                 all of it
+//   bench_preview --decode bare|preview <file> <count>   (used under callgrind)
+//   bench_preview --write-photo <file> <width> <height>  (the fixtures)
 
 #include "PictureBox.h"
 #include "PngFixture.h"
@@ -18,11 +27,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -131,10 +147,95 @@ Result Measure(const std::string& path, platform::PictureBox& box, int rounds, i
     return {Median(bare), Median(preview)};
 }
 
+// Spawns a program with its output to /dev/null and waits for it. False
+// unless it exits with 0.
+bool RunWhole(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Instructions of `count` decodes of the file by one side, in a child run
+// under callgrind; -1 on failure.
+double CallgrindInstructions(const std::string& self, const std::string& side, const std::string& file, int count,
+                             const std::string& outFile)
+{
+    if (!RunWhole({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + outFile, self, "--decode", side, file,
+                   std::to_string(count)}))
+        return -1;
+    std::FILE* in = std::fopen(outFile.c_str(), "r");
+    if (!in)
+        return -1;
+    char line[256];
+    double total = -1;
+    while (std::fgets(line, sizeof line, in)) {
+        if (std::strncmp(line, "totals:", 7) == 0 || (total < 0 && std::strncmp(line, "summary:", 8) == 0))
+            total = std::strtod(std::strchr(line, ':') + 1, nullptr);
+    }
+    std::fclose(in);
+    return total;
+}
+
+// Instructions of two steady-state decodes: three decodes less one.
+double SteadyInstructions(const std::string& self, const std::string& side, const std::string& file,
+                          const std::string& outFile)
+{
+    const double one = CallgrindInstructions(self, side, file, 1, outFile);
+    const double three = CallgrindInstructions(self, side, file, 3, outFile);
+    return one < 0 || three < 0 ? -1 : three - one;
+}
+
+bool HaveValgrind() { return RunWhole({"valgrind", "--version"}); }
+
+std::string SelfPath()
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
+}
+
+// The child under callgrind: `count` decodes of one side.
+int DecodeTimes(const std::string& side, const std::string& file, int count)
+{
+    platform::PictureBox box;
+    for (int i = 0; i < count; ++i) {
+        const bool ok = side == "bare" ? BareDecode(file.c_str()) : modPNG::LoadPngPreview(file, box);
+        if (!ok)
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--decode") == 0)
+        return DecodeTimes(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "--write-photo") == 0) {
+        std::string error;
+        if (pngfixture::WriteImage(argv[2], PhotoLike(std::atoi(argv[3]), std::atoi(argv[4]), 3), &error))
+            return 0;
+        std::fprintf(stderr, "bench_preview: %s\n", error.c_str());
+        return 1;
+    }
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     const fs::path dir = fs::temp_directory_path() / ("glintrove-bench-preview-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -145,12 +246,16 @@ int main(int argc, char** argv)
         int width, height, channels;
         int rounds, perBatch;
         double target;
+        bool callgrind;
     };
     const Case cases[] = {
-        {"1920x1080 RGB photo", "photo-1080p.png", 1920, 1080, 3, rounds * 2, 1, 1.03},
-        {"4000x3000 RGB photo", "photo-12mp.png", 4000, 3000, 3, rounds, 1, 1.03},
-        {"19x19 RGBA emoticon", "emoticon.png", 19, 19, 4, 10, 1000, 1.05},
+        {"1920x1080 RGB photo", "photo-1080p.png", 1920, 1080, 3, rounds * 2, 1, 1.02, true},
+        {"4000x3000 RGB photo", "photo-12mp.png", 4000, 3000, 3, rounds, 1, 1.02, true},
+        {"19x19 RGBA emoticon", "emoticon.png", 19, 19, 4, 10, 1000, 1.05, false},
     };
+    const std::string self = SelfPath();
+    const bool callgrind = HaveValgrind() && !self.empty();
+    std::vector<std::string> instructionLines;
     platform::PictureBox box;
     bool allMet = true;
     std::printf("%-22s %14s %14s %8s %8s\n", "image", "bare png_read", "preview", "ratio", "target");
@@ -169,6 +274,59 @@ int main(int argc, char** argv)
                     micro ? "us" : "ms", r.preview * (micro ? 1e6 : 1e3), micro ? "us" : "ms", ratio, c.target,
                     ratio <= c.target ? "" : "  (over)");
         std::fflush(stdout);
+        if (callgrind && c.callgrind) {
+            const std::string out = (dir / "callgrind.out").string();
+            const double bareIr = SteadyInstructions(self, "bare", path, out);
+            const double previewIr = SteadyInstructions(self, "preview", path, out);
+            if (bareIr <= 0 || previewIr <= 0) {
+                std::fprintf(stderr, "bench_preview: callgrind failed on %s\n", path.c_str());
+                return 1;
+            }
+            const double irRatio = previewIr / bareIr;
+            allMet = allMet && irRatio <= c.target;
+            char line[160];
+            std::snprintf(line, sizeof line, "%-22s %11.1f M  %11.1f M  %8.4f %8.2f%s", c.name, bareIr / 2e6,
+                          previewIr / 2e6, irRatio, c.target, irRatio <= c.target ? "" : "  (over)");
+            instructionLines.push_back(line);
+        }
+    }
+    if (callgrind) {
+        std::printf("\ninstructions a decode, steady state (callgrind)\n%-22s %13s %13s %8s %8s\n", "image",
+                    "bare png_read", "preview", "ratio", "target");
+        for (const std::string& line : instructionLines)
+            std::printf("%s\n", line.c_str());
+    } else {
+        std::printf("\ninstructions: valgrind not found, not measured\n");
+    }
+
+    // Peak memory of the command-line preview of a 50-megapixel picture, as
+    // /usr/bin/time -v reports it. (The picture is made by a child process,
+    // and the tool is started through time(1), which forks from its own small
+    // process: a child spawned straight from this one would be charged with
+    // this process's peak, which it shares until exec.)
+    if (::access("/usr/bin/time", X_OK) == 0 && !self.empty()) {
+        const int width = 8660, height = 5774;
+        const std::string path = (dir / "photo-50mp.png").string();
+        const std::string report = (dir / "time.txt").string();
+        if (!RunWhole({self, "--write-photo", path, std::to_string(width), std::to_string(height)}) ||
+            !RunWhole({"/usr/bin/time", "-f", "%M", "-o", report, GLINTROVE_CLI, "preview", path,
+                       (dir / "photo-50mp.bmp").string()})) {
+            std::fprintf(stderr, "bench_preview: glintrove-cli preview of a 50 MP picture failed\n");
+            return 1;
+        }
+        long peakKiB = 0;
+        if (std::FILE* in = std::fopen(report.c_str(), "r")) {
+            if (std::fscanf(in, "%ld", &peakKiB) != 1)
+                peakKiB = 0;
+            std::fclose(in);
+        }
+        const double pixels = double(width) * height;
+        const double perPixel = double(peakKiB) * 1024.0 / pixels;
+        allMet = allMet && peakKiB > 0 && perPixel <= 6.5;
+        std::printf("\nglintrove-cli preview of %dx%d (%.1f MP): peak %ld KiB, %.2f bytes a pixel (target <= 6.50)%s\n",
+                    width, height, pixels / 1e6, peakKiB, perPixel, perPixel <= 6.5 ? "" : "  (over)");
+    } else {
+        std::printf("\npeak memory: /usr/bin/time not found, not measured\n");
     }
     std::error_code ignored;
     fs::remove_all(dir, ignored);

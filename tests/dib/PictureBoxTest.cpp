@@ -74,20 +74,20 @@ TEST_F(PictureBoxTest, GrowsToALargePictureAndBackKeepingItsHandles)
     EXPECT_EQ(LiveObjectCount(), objects) << "the old image is deleted, not leaked";
     EXPECT_EQ(LiveDCCount(), dcs);
     EXPECT_GE(changes, 2);
-    const QImage large = box.Image();
+    const QImage large = platform::ImageOfBox(box);
     ASSERT_EQ(large.size(), QSize(4000, 3000));
     EXPECT_EQ(large.pixel(3999, 2999), qRgb(255, 255, 255)) << "a resized box is cleared to BackColor";
 
     box.SetWidth(3 * TwipsPerPixel);
     box.SetHeight(2 * TwipsPerPixel);
-    EXPECT_EQ(box.Image().size(), QSize(3, 2));
+    EXPECT_EQ(platform::ImageOfBox(box).size(), QSize(3, 2));
     EXPECT_EQ(LiveObjectCount(), objects);
 
     // An empty box and back again.
     box.SetWidth(0);
-    EXPECT_TRUE(box.Image().isNull());
+    EXPECT_TRUE(platform::ImageOfBox(box).isNull());
     box.SetWidth(4 * TwipsPerPixel);
-    EXPECT_EQ(box.Image().size(), QSize(4, 2));
+    EXPECT_EQ(platform::ImageOfBox(box).size(), QSize(4, 2));
     EXPECT_EQ(LiveObjectCount(), objects);
     EXPECT_EQ(LiveDCCount(), dcs);
 }
@@ -95,32 +95,58 @@ TEST_F(PictureBoxTest, GrowsToALargePictureAndBackKeepingItsHandles)
 TEST_F(PictureBoxTest, RefusesAbsurdSizesAndKeepsItsImage)
 {
     PictureBox box(20000, 3);
-    box.SetBackColor(QColor(10, 20, 30));
+    box.SetBackColor({10, 20, 30});
     box.Cls();
-    const QImage before = box.Image();
+    const QImage before = platform::ImageOfBox(box);
     box.SetWidth(std::numeric_limits<std::int32_t>::max()); // too wide to measure in twips
     box.SetHeight(20000 * TwipsPerPixel);                   // over the drawing surface's cap
-    box.SetPicture(QImage(20000, 20000, QImage::Format_Mono));
+    platform::SetBoxPicture(box, QImage(20000, 20000, QImage::Format_Mono));
     EXPECT_EQ(box.WidthPixels(), 20000);
     EXPECT_EQ(box.HeightPixels(), 3);
-    EXPECT_EQ(dibtest::Difference(box.Image(), before), "");
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), before), "");
 }
 
 TEST_F(PictureBoxTest, ClsFillsWithTheBackColour)
 {
     PictureBox box(5, 4);
     const QImage picture = dibtest::Pattern(5, 4);
-    box.SetPicture(picture);
-    EXPECT_EQ(dibtest::Difference(box.Image(), picture), "");
-    box.SetBackColor(QColor(200, 100, 50));
+    platform::SetBoxPicture(box, picture);
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), picture), "");
+    box.SetBackColor({200, 100, 50});
     box.Cls();
-    EXPECT_EQ(dibtest::Difference(box.Image(), dibtest::Plain(5, 4, qRgb(200, 100, 50))), "");
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), dibtest::Plain(5, 4, qRgb(200, 100, 50))), "");
+}
+
+// ClsAround clears all but the rectangle a picture is about to cover, which
+// keeps what it held; a resize clears with the colour of its time, even when
+// the clear is made only once the pixels are next used.
+TEST_F(PictureBoxTest, ClsAroundLeavesTheCoveredCornerAndResizesClearWithTheirColour)
+{
+    PictureBox box(5, 4);
+    const QImage picture = dibtest::Pattern(5, 4);
+    platform::SetBoxPicture(box, picture);
+    box.SetBackColor({9, 8, 7});
+    box.ClsAround(3, 2);
+    QImage expected = dibtest::Plain(5, 4, qRgb(9, 8, 7));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            expected.setPixel(x, y, picture.pixel(x, y));
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), expected), "");
+    box.ClsAround(5, 4); // all covered: nothing changes
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), expected), "");
+
+    box.SetWidth(6 * TwipsPerPixel);
+    box.SetBackColor({200, 100, 50});
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), dibtest::Plain(6, 4, qRgb(9, 8, 7))), "");
+    box.SetHeight(3 * TwipsPerPixel);
+    box.ClsAround(0, 0);
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), dibtest::Plain(6, 3, qRgb(200, 100, 50))), "");
 }
 
 TEST_F(PictureBoxTest, PaintingADibIntoHDCShowsItUprightInTheImage)
 {
     PictureBox box(6, 5);
-    box.SetBackColor(QColor(1, 2, 3));
+    box.SetBackColor({1, 2, 3});
     box.Cls();
     int refreshes = 0;
     box.onChanged = [&] { ++refreshes; };
@@ -147,21 +173,21 @@ TEST_F(PictureBoxTest, PaintingADibIntoHDCShowsItUprightInTheImage)
             expected.setPixel(x, y, picture.pixel(x, y));
     expected.setPixel(4, 4, picture.pixel(0, 0));
     expected.setPixel(5, 4, picture.pixel(1, 0));
-    EXPECT_EQ(dibtest::Difference(box.Image(), expected), "");
+    EXPECT_EQ(dibtest::Difference(platform::ImageOfBox(box), expected), "");
 }
 
 TEST_F(PictureBoxTest, SetPictureTakesThePicturesSizeAndShowsTransparencyAsBackColour)
 {
     PictureBox box(2, 2);
-    box.SetBackColor(QColor(0, 0, 255));
+    box.SetBackColor({0, 0, 255});
     QImage picture(3, 1, QImage::Format_ARGB32);
     picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
     picture.setPixel(1, 0, qRgba(255, 0, 0, 0));
     picture.setPixel(2, 0, qRgba(0, 255, 0, 128));
-    box.SetPicture(picture);
+    platform::SetBoxPicture(box, picture);
     EXPECT_EQ(box.WidthPixels(), 3);
     EXPECT_EQ(box.HeightPixels(), 1);
-    const QImage shown = box.Image();
+    const QImage shown = platform::ImageOfBox(box);
     EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(1, 0), qRgb(0, 0, 255));
     EXPECT_EQ(shown.pixel(2, 0), qRgb(0, 128, 127));

@@ -2,6 +2,7 @@
 // Shared pieces of the drawing-surface, cDIBSection and picture-box tests.
 
 #include "DrawingSurface.h"
+#include "QtPictures.h"
 
 #include <gtest/gtest.h>
 

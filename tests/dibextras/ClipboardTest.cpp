@@ -3,6 +3,7 @@
 
 #include "Clipboard.h"
 #include "DrawingSurface.h"
+#include "QtPictures.h"
 
 #include <gtest/gtest.h>
 

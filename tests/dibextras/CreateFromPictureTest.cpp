@@ -3,6 +3,7 @@
 // leaves the object empty; handles are released on every path.
 
 #include "DibFixture.h"
+#include "QtPictures.h"
 #include "StdPicture.h"
 #include "cDIBSection.h"
 
@@ -51,8 +52,8 @@ TEST(CreateFromPicture, CopiesThePictureUprightFromAnImageOrAFile)
 
     const LiveCounts before;
     const std::function<StdPicture()> sources[] = {
-        [] { return StdPicture::FromImage(SixteenByEight()); },
-        [&] { return StdPicture::FromFile(file.toStdString()); },
+        [] { return StdPicture(platform::CreateBitmapFromImage(SixteenByEight())); },
+        [&] { return StdPicture(platform::CreateBitmapFromFile(file.toStdString())); },
     };
     for (const auto& make : sources) {
         cDIBSection dib;
@@ -72,14 +73,14 @@ TEST(CreateFromPicture, UnreadablePicturesLeaveTheObjectEmpty)
 {
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::white);
-    StdPicture selectedElsewhere = StdPicture::FromImage(image);
+    StdPicture selectedElsewhere = StdPicture(platform::CreateBitmapFromImage(image));
     const platform::HDC holder = platform::CreateCompatibleDC(0);
     const platform::HGDIOBJ holderDefault = platform::SelectObject(holder, selectedElsewhere.Handle());
     ASSERT_NE(holderDefault, 0u);
     const LiveCounts before;
 
     const StdPicture none;
-    const StdPicture missingFile = StdPicture::FromFile("/nonexistent/folder/picture.png");
+    const StdPicture missingFile = StdPicture(platform::CreateBitmapFromFile("/nonexistent/folder/picture.png"));
     EXPECT_EQ(missingFile.Handle(), 0u);
     const struct {
         const char* name;
@@ -105,16 +106,16 @@ TEST(StdPicture, OwnsItsBitmapThroughMoves)
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::red);
     {
-        StdPicture first = StdPicture::FromImage(image);
+        StdPicture first = StdPicture(platform::CreateBitmapFromImage(image));
         const platform::HBITMAP handle = first.Handle();
         StdPicture second = std::move(first);
         EXPECT_EQ(second.Handle(), handle);
         EXPECT_EQ(first.Handle(), 0u); // NOLINT(bugprone-use-after-move): moved-from state is defined
-        second = StdPicture::FromImage(image); // the old bitmap goes
+        second = StdPicture(platform::CreateBitmapFromImage(image)); // the old bitmap goes
         EXPECT_EQ(platform::LiveObjectCount(), before.objects + 1);
     }
     EXPECT_EQ(LiveCounts(), before);
-    EXPECT_EQ(StdPicture::FromImage(QImage()).Handle(), 0u);
+    EXPECT_EQ(StdPicture(platform::CreateBitmapFromImage(QImage())).Handle(), 0u);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Without a QGuiApplication there is no clipboard to open (the command-line
-// tool runs this way); nothing may crash.
+// Without a clipboard service (the command-line tool runs this way, linking
+// no Qt at all) there is no clipboard to open; nothing may crash.
 
 #include "Clipboard.h"
 

@@ -2,6 +2,7 @@
 
 #include "DrawingSurface.h"
 #include "PictureBox.h"
+#include "QtPictures.h"
 #include "PngFixture.h"
 #include "TempDir.h"
 #include "modPNG.h"
@@ -40,7 +41,7 @@ std::string Describe(const pngfixture::Fixture& s)
         return ::testing::AssertionFailure() << "box is " << box.WidthPixels() << "x" << box.HeightPixels();
     if (box.Width() != fixture.width * platform::TwipsPerPixel || box.Height() != fixture.height * platform::TwipsPerPixel)
         return ::testing::AssertionFailure() << "box is " << box.Width() << "x" << box.Height() << " twips";
-    const QImage image = box.Image();
+    const QImage image = platform::ImageOfBox(box);
     if (image.width() != fixture.width || image.height() != fixture.height)
         return ::testing::AssertionFailure() << "image is " << image.width() << "x" << image.height();
     for (std::int32_t y = 0; y < fixture.height; ++y) {
@@ -172,7 +173,7 @@ TEST(LoadPngPreview, FailuresLeaveTheBoxAsItWasAndReleaseEverything)
     ASSERT_TRUE(pngfixture::Write(dir.File("shown.png"), shown));
     platform::PictureBox box;
     ASSERT_TRUE(modPNG::LoadPngPreview(dir.File("shown.png"), box));
-    const QImage before = box.Image();
+    const QImage before = platform::ImageOfBox(box);
     const Held held = HeldNow();
 
     for (const Case& c : cases) {
@@ -180,14 +181,14 @@ TEST(LoadPngPreview, FailuresLeaveTheBoxAsItWasAndReleaseEverything)
         const std::string path = dir.File("bad.bin");
         ASSERT_TRUE(pngfixture::WriteBytes(path, c.content));
         EXPECT_FALSE(modPNG::LoadPngPreview(path, box));
-        EXPECT_EQ(box.Image(), before);
+        EXPECT_EQ(platform::ImageOfBox(box), before);
         EXPECT_EQ(HeldNow(), held);
     }
     for (const std::string& path : {dir.File("missing.png"), dir.Path(), std::string(),
                                     dir.File("shown.png") + std::string(1, '\0') + "x"}) {
         SCOPED_TRACE("path '" + path + "'");
         EXPECT_FALSE(modPNG::LoadPngPreview(path, box));
-        EXPECT_EQ(box.Image(), before);
+        EXPECT_EQ(platform::ImageOfBox(box), before);
         EXPECT_EQ(HeldNow(), held);
     }
 }
@@ -215,7 +216,7 @@ TEST(LoadPngPreview, OversizedHeadersAreRefusedAtOnce)
         {2000000, 1}, // beyond libpng's limit on a side
     };
     platform::PictureBox box;
-    const QImage before = box.Image();
+    const QImage before = platform::ImageOfBox(box);
     const Held held = HeldNow();
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
@@ -226,7 +227,7 @@ TEST(LoadPngPreview, OversizedHeadersAreRefusedAtOnce)
         bool result = true;
         EXPECT_LT(SecondsFor(path, box, result), 0.25);
         EXPECT_FALSE(result);
-        EXPECT_EQ(box.Image(), before);
+        EXPECT_EQ(platform::ImageOfBox(box), before);
         EXPECT_EQ(HeldNow(), held);
     }
 }
@@ -260,7 +261,7 @@ TEST(LoadPngPreview, CompressedChunkBombsAreNotInflated)
         ASSERT_TRUE(result);
         ASSERT_EQ(box.WidthPixels(), 6);
         ASSERT_EQ(box.HeightPixels(), 4);
-        EXPECT_EQ(box.Image().pixel(5, 3), qRgb(5, 3, 5 ^ 3));
+        EXPECT_EQ(platform::ImageOfBox(box).pixel(5, 3), qRgb(5, 3, 5 ^ 3));
     }
 }
 
@@ -274,15 +275,15 @@ TEST(LoadPngPreview, SurplusImageDataIsRefusedEarly)
     platform::PictureBox box;
     ASSERT_TRUE(pngfixture::WriteBytes(dir.File("some.png"), previewtest::RawRgbPng(7, 5, 100)));
     ASSERT_TRUE(modPNG::LoadPngPreview(dir.File("some.png"), box));
-    EXPECT_EQ(box.Image().pixel(6, 4), qRgb(6, 4, 6 ^ 4));
+    EXPECT_EQ(platform::ImageOfBox(box).pixel(6, 4), qRgb(6, 4, 6 ^ 4));
 
-    const QImage before = box.Image();
+    const QImage before = platform::ImageOfBox(box);
     const Held held = HeldNow();
     ASSERT_TRUE(pngfixture::WriteBytes(dir.File("surplus.png"), previewtest::RawRgbPng(7, 5, std::uint64_t{1} << 28)));
     bool result = true;
     EXPECT_LT(SecondsFor(dir.File("surplus.png"), box, result), 0.25);
     EXPECT_FALSE(result);
-    EXPECT_EQ(box.Image(), before);
+    EXPECT_EQ(platform::ImageOfBox(box), before);
     EXPECT_EQ(HeldNow(), held);
 }
 

@@ -1,5 +1,6 @@
 #include "DrawingSurface.h"
 #include "PictureBox.h"
+#include "QtPictures.h"
 #include "modPNG.h"
 
 #include <QByteArray>
@@ -71,7 +72,7 @@ QByteArray WithoutTransparency(const fs::path& path)
     if (box.WidthPixels() != reference.width() || box.HeightPixels() != reference.height())
         return ::testing::AssertionFailure() << "box is " << box.WidthPixels() << "x" << box.HeightPixels()
                                              << ", image " << reference.width() << "x" << reference.height();
-    const QImage shown = box.Image();
+    const QImage shown = platform::ImageOfBox(box);
     for (int y = 0; y < reference.height(); ++y) {
         for (int x = 0; x < reference.width(); ++x) {
             const QRgb want = reference.pixel(x, y);
@@ -110,13 +111,13 @@ TEST(PngSuite, EveryCorruptImageIsRefused)
     const std::vector<fs::path> images = SuiteImages(true);
     EXPECT_EQ(images.size(), 14u);
     platform::PictureBox box;
-    const QImage before = box.Image();
+    const QImage before = platform::ImageOfBox(box);
     const int objects = platform::LiveObjectCount();
     const int dcs = platform::LiveDCCount();
     for (const fs::path& path : images) {
         SCOPED_TRACE(path.filename().string());
         EXPECT_FALSE(modPNG::LoadPngPreview(path.string(), box));
-        EXPECT_EQ(box.Image(), before);
+        EXPECT_EQ(platform::ImageOfBox(box), before);
     }
     EXPECT_EQ(platform::LiveObjectCount(), objects);
     EXPECT_EQ(platform::LiveDCCount(), dcs);

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
 
 using previewtest::Bytes;
@@ -142,6 +146,61 @@ TEST(PreviewCommand, AnUnwritableOutputIsReported)
         EXPECT_EQ(run.err.rfind("Error: Cannot write " + out + ": ", 0), 0u) << run.err;
     }
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"in.png"});
+}
+
+// The output must be a regular file or absent: a device or FIFO given as the
+// output is refused with an error naming it, and the node stays as it was
+// (run as root, replacing /dev/null would break the whole system).
+TEST(PreviewCommand, AnOutputThatIsNoRegularFileIsRefusedAndLeftAsItIs)
+{
+    TempDir dir;
+    pngfixture::Fixture fixture;
+    ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), fixture));
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string node;
+        const char* kind;
+        mode_t type;
+    };
+    std::vector<Case> cases = {{dir.File("fifo"), "a FIFO", S_IFIFO}};
+    // A device node of our own, like /dev/null; only root may make one.
+    if (::geteuid() == 0 && ::mknod(dir.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.push_back({dir.File("null"), "a device", S_IFCHR});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        const ProgramOutcome run = RunCli({"preview", dir.File("in.png"), c.node});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "Error: Cannot write " + c.node + ": " + c.node + " is " + c.kind +
+                               ", not a regular file; it was left as it is\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(c.node.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    }
+    std::vector<std::string> expected = {"fifo", "in.png"};
+    if (cases.size() > 1)
+        expected.push_back("null");
+    EXPECT_EQ(FolderEntries(dir.Path()), expected) << "no temporary file is left";
+}
+
+// A write that fails part way (here the file-size limit, as a full disk
+// would) is an error: the old file stays as it was and nothing else is left.
+TEST(PreviewCommand, AFailedWriteIsReportedAndKeepsTheOldFile)
+{
+    TempDir dir;
+    pngfixture::Fixture fixture;
+    fixture.width = 64;
+    fixture.height = 64; // a BMP of 12 KiB
+    ASSERT_TRUE(pngfixture::Write(dir.File("in.png"), fixture));
+    ASSERT_TRUE(pngfixture::WriteBytes(dir.File("old.bmp"), Bytes{'o', 'l', 'd'}));
+    // The shell ignores SIGXFSZ, which stays ignored across exec, so the
+    // write past the limit fails with EFBIG instead of ending the program.
+    const ProgramOutcome run = testsupport::RunProgram(
+        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 4 && exec \"$0\" preview \"$1\" \"$2\"", GLINTROVE_CLI,
+                    QString::fromStdString(dir.File("in.png")), QString::fromStdString(dir.File("old.bmp"))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Error: Cannot write " + dir.File("old.bmp") + ": File too large\n");
+    EXPECT_EQ(ReadText(dir.File("old.bmp")), "old");
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"in.png", "old.bmp"}));
 }
 
 // Hostile files cost little: a header that claims 10^10 pixels, and a

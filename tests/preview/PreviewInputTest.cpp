@@ -5,6 +5,7 @@
 
 #include "PictureBox.h"
 #include "PngFixture.h"
+#include "QtPictures.h"
 #include "ProgramRun.h"
 #include "TempDir.h"
 #include "modPNG.h"
@@ -72,7 +73,7 @@ TEST_F(PreviewInput, OnlyARegularFileIsShownAndNothingIsWaitedOn)
 {
     platform::PictureBox box;
     ASSERT_TRUE(modPNG::LoadPngPreview(dir.File("picture.png"), box));
-    const QImage before = box.Image();
+    const QImage before = platform::ImageOfBox(box);
     const int files = previewtest::OpenFileCount();
 
     const struct {
@@ -96,7 +97,7 @@ TEST_F(PreviewInput, OnlyARegularFileIsShownAndNothingIsWaitedOn)
             continue;
         SCOPED_TRACE(std::string(c.name) + (c.links == LinkPolicy::Follow ? " followed" : " not followed"));
         EXPECT_EQ(modPNG::LoadPngPreview(dir.File(c.name), box, c.links), c.shown);
-        EXPECT_EQ(box.Image(), before);  // the same picture, or untouched
+        EXPECT_EQ(platform::ImageOfBox(box), before);  // the same picture, or untouched
         EXPECT_EQ(previewtest::OpenFileCount(), files);
     }
     // The window's preview passes no policy: it previews what the search found.
