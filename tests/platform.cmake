@@ -1,6 +1,7 @@
 # The platform layer: registry, Windows paths, folder and file lists, file copy.
 add_executable(platform_tests
   platform/WineRegistryFileTest.cpp
+  platform/WineRegistryParserTest.cpp
   platform/RegistryTest.cpp
   platform/WinePathsTest.cpp
   platform/ListsTest.cpp
