@@ -8,7 +8,6 @@ namespace platform {
 namespace {
 
 constexpr std::string_view Header = "WINE REGISTRY Version 2";
-constexpr int End = WineRegistryStream::End;
 
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }

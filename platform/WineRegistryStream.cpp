@@ -16,9 +16,10 @@ WineRegistryStream::WineRegistryStream(std::string_view text)
 {
 }
 
-WineRegistryStream::WineRegistryStream(WineRegistryInput& input) : input_(&input), buffer_(BufferSize)
+WineRegistryStream::WineRegistryStream(WineRegistryInput& input)
+    : input_(&input), buffer_(std::make_unique_for_overwrite<char[]>(BufferSize))
 {
-    cur_ = end_ = buffer_.data();
+    cur_ = end_ = buffer_.get();
 }
 
 bool WineRegistryStream::Fill(std::size_t need)
@@ -29,11 +30,11 @@ bool WineRegistryStream::Fill(std::size_t need)
     if (ended_)
         return false;
     // Keep the bytes not yet consumed at the front and read behind them.
-    std::memmove(buffer_.data(), cur_, available);
-    cur_ = buffer_.data();
+    std::memmove(buffer_.get(), cur_, available);
+    cur_ = buffer_.get();
     while (available < need) {
-        const std::ptrdiff_t n = input_->Read(buffer_.data() + available, buffer_.size() - available);
-        if (n <= 0 || static_cast<std::size_t>(n) > buffer_.size() - available) {
+        const std::ptrdiff_t n = input_->Read(buffer_.get() + available, BufferSize - available);
+        if (n <= 0 || static_cast<std::size_t>(n) > BufferSize - available) {
             ended_ = true;
             failed_ = n != 0;
             break;

@@ -6,8 +6,8 @@
 #include "WineRegistryParser.h"
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -60,7 +60,7 @@ private:
     bool Fill(std::size_t need);
 
     WineRegistryInput* input_ = nullptr;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // BufferSize bytes, for an input
     const char* cur_ = nullptr;
     const char* end_ = nullptr;
     bool ended_ = false;
