@@ -3,6 +3,7 @@
 #include "Registry.h"
 #include "Utf8.h"
 #include "WineRegistryStream.h"
+#include "WineRegistryText.h"
 
 namespace platform {
 namespace {
@@ -22,99 +23,6 @@ unsigned HexValue(int c)
         return static_cast<unsigned>(c - 'a' + 10);
     return static_cast<unsigned>(c - 'A' + 10);
 }
-
-// Decoded text: UTF-16 code units in, UTF-8 out. A surrogate pair combines,
-// a lone surrogate becomes U+FFFD. Without an output string the text is only
-// checked. For a key path, backslashes are separators: leading, trailing and
-// repeated ones are dropped. Output past `limit` bytes is cut at a character.
-class TextOut {
-public:
-    TextOut(std::string* out, std::size_t limit = std::string::npos, bool keyPath = false)
-        : out_(out), limit_(limit), keyPath_(keyPath)
-    {
-    }
-
-    bool Keeps() const { return out_ != nullptr; }
-    bool Complete() const { return complete_; }
-
-    void Unit(char16_t unit)
-    {
-        if (!out_)
-            return;
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (high_) {
-            const char16_t first = high_;
-            high_ = 0;
-            if (low) {
-                Emit(0x10000 + ((char32_t{first} - 0xD800) << 10) + (unit - 0xDC00u));
-                return;
-            }
-            Emit(0xFFFD);
-        }
-        if (high)
-            high_ = unit;
-        else
-            Emit(low ? char32_t{0xFFFD} : char32_t{unit});
-    }
-
-    // A code point of the raw text, as the UTF-16 units it stands for.
-    void CodePoint(char32_t cp)
-    {
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            Unit(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            Unit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            Unit(static_cast<char16_t>(cp));
-        }
-    }
-
-    void Finish()
-    {
-        if (high_) {
-            high_ = 0;
-            Emit(0xFFFD);
-        }
-    }
-
-private:
-    void Emit(char32_t cp)
-    {
-        if (keyPath_) {
-            if (cp == '\\') {
-                separator_ = any_;
-                return;
-            }
-            any_ = true;
-            if (separator_) {
-                separator_ = false;
-                Put('\\');
-            }
-        }
-        Put(cp);
-    }
-
-    void Put(char32_t cp)
-    {
-        if (!complete_)
-            return;
-        const std::size_t before = out_->size();
-        AppendUtf8(cp, *out_);
-        if (out_->size() > limit_) {
-            out_->resize(before);
-            complete_ = false;
-        }
-    }
-
-    std::string* out_;
-    std::size_t limit_;
-    bool keyPath_;
-    bool complete_ = true;
-    char16_t high_ = 0;
-    bool any_ = false;
-    bool separator_ = false;
-};
 
 class Parser {
 public:
@@ -200,10 +108,14 @@ private:
 
     // One raw character: UTF-8 where the bytes form it, otherwise one
     // Latin-1 character per byte, as Wine reads them.
-    void ConsumeRaw(TextOut& out)
+    void ConsumeRaw(WineRegistryText& out)
     {
-        if (!out.Keeps()) {
-            in_.Skip();  // no byte of a multi-byte sequence is ASCII
+        const int c = in_.Peek();
+        if (!out.Keeps() || c < 0x80) {
+            // No byte of a multi-byte sequence is ASCII, so a text that is
+            // only checked can go byte by byte.
+            out.Unit(static_cast<char16_t>(c));
+            in_.Skip();
             return;
         }
         const std::string_view window = in_.Window(4);
@@ -224,12 +136,12 @@ private:
     // \ooo (1 to 3 digits), \x with 1 to 4 hex digits (one UTF-16 code unit),
     // and a backslash before any other character stands for that character
     // (so \\ and \"). False when the line ends first.
-    bool ConsumeEscaped(char end, TextOut& out)
+    bool ConsumeEscaped(char end, WineRegistryText& out)
     {
         for (;;) {
-            if (in_.AtLineEnd())
-                return false;
             const int c = in_.Peek();
+            if (c == '\n' || c == WineRegistryStream::End || (c == '\r' && in_.AtLineEnd()))
+                return false;
             if (c == end) {
                 in_.Skip();
                 out.Finish();
@@ -284,7 +196,7 @@ private:
     bool ParseKey()
     {
         path_.clear();
-        TextOut out(&path_, handler_.KeyPathLimit(), true);
+        WineRegistryText out(&path_, handler_.KeyPathLimit(), true);
         if (!ConsumeEscaped(']', out))
             return Fault("key without a closing ]");
         SkipSpaces();
@@ -313,7 +225,7 @@ private:
             in_.Skip();
         } else {
             in_.Skip();
-            TextOut name(keep);
+            WineRegistryText name(keep);
             if (!ConsumeEscaped('"', name))
                 return Fault("value name without a closing quote");
         }
@@ -340,7 +252,7 @@ private:
             if (!in_.ConsumePrefix("\""))
                 return Fault("string value without an opening quote");
             // What the narrow query hands out: the text in UTF-8 and its NUL.
-            TextOut text(keep);
+            WineRegistryText text(keep);
             if (!ConsumeEscaped('"', text))
                 return Fault("string value without a closing quote");
             if (!RestIsBlank())
