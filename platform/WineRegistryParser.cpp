@@ -24,6 +24,9 @@ unsigned HexValue(int c)
     return static_cast<unsigned>(c - 'A' + 10);
 }
 
+// Reads line by line, each line left to right with a few bytes of look-ahead,
+// and keeps nothing of a line once it is past: what outlives a line is what
+// the handler takes.
 class Parser {
 public:
     Parser(WineRegistryStream& in, WineRegistryHandler& handler) : in_(in), handler_(handler) {}
