@@ -2,7 +2,7 @@
 // with the value in the last section, through RegOpenKeyA and
 // RegQueryValueExA, against a plain read(2) of the same file in the same run.
 // Each reader runs in a child process of its own, so that its peak resident
-// memory (ru_maxrss) is its own. Targets: peak below 64 MB, at least 20 MB/s.
+// memory (ru_maxrss) is its own. Targets: peak below 64 MiB, at least 20 MiB/s.
 //
 //   bench_registry [megabytes]     (default: 256, the size cap)
 
