@@ -63,34 +63,29 @@ bool Same(const WineRegistryFile& a, const WineRegistryFile& b)
     });
 }
 
-// What the whole parse says about one key: whether it exists (a section of
-// its own or below it), and its last definition of a name.
-struct Expected {
-    bool exists;
-    const WineRegistryValue* Last(const WineRegistryFile& file, const std::string& pathKey,
-                                  const std::string& name) const
-    {
-        const WineRegistryValue* found = nullptr;
-        for (const auto& section : file.keys) {
-            if (KeyPathKey(section.path) != pathKey)
-                continue;
-            for (const auto& value : section.values)
-                if (ValueNameKey(value.name) == ValueNameKey(name))
-                    found = &value;
-        }
-        return found;
-    }
-};
-
-Expected Lookup(const WineRegistryFile& file, const std::string& pathKey)
+// What the whole parse says of a key: it exists when it has a section or a
+// key below it has one (the root always exists) ...
+bool KeyExists(const WineRegistryFile& file, const std::string& pathKey)
 {
-    bool exists = pathKey.empty();
+    return pathKey.empty() || std::any_of(file.keys.begin(), file.keys.end(), [&](const WineRegistryKey& section) {
+               const std::string key = KeyPathKey(section.path);
+               return key == pathKey
+                      || (key.size() > pathKey.size() && key.starts_with(pathKey) && key[pathKey.size()] == '\\');
+           });
+}
+
+// ... and a name's value is its last definition in any of the key's sections.
+const WineRegistryValue* LastValue(const WineRegistryFile& file, const std::string& pathKey, const std::string& name)
+{
+    const WineRegistryValue* found = nullptr;
     for (const auto& section : file.keys) {
-        const std::string key = KeyPathKey(section.path);
-        exists = exists || key == pathKey
-                 || (key.size() > pathKey.size() && key.starts_with(pathKey) && key[pathKey.size()] == '\\');
+        if (KeyPathKey(section.path) != pathKey)
+            continue;
+        for (const auto& value : section.values)
+            if (ValueNameKey(value.name) == ValueNameKey(name))
+                found = &value;
     }
-    return {exists};
+    return found;
 }
 
 // The prefix that every input is written into, made once for the run (the
@@ -197,8 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string pathKey = KeyPathKey(path);
-    const Expected expected = Lookup(*whole, pathKey);
-    if ((opened == ERROR_SUCCESS) != expected.exists || (opened != ERROR_SUCCESS && opened != ERROR_FILE_NOT_FOUND))
+    if ((opened == ERROR_SUCCESS) != KeyExists(*whole, pathKey)
+        || (opened != ERROR_SUCCESS && opened != ERROR_FILE_NOT_FOUND))
         std::abort();
     if (opened != ERROR_SUCCESS)
         return 0;
@@ -211,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (names.size() < 16 && value.name.find('\0') == std::string::npos)
                     names.push_back(value.name);
     for (const std::string& name : names)
-        CheckQuery(*registry, key, name, expected.Last(*whole, pathKey, name));
+        CheckQuery(*registry, key, name, LastValue(*whole, pathKey, name));
     if (registry->RegCloseKey(key) != ERROR_SUCCESS)
         std::abort();
     return 0;
