@@ -1,6 +1,5 @@
 #include "Registry.h"
 
-#include "CaseFold.h"
 #include "WinePaths.h"
 #include "WineRegistryFile.h"
 
@@ -8,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -28,9 +26,6 @@ std::string FileOfRoot(HKEY root)
     return {};
 }
 
-// The key path folded for comparison, with empty components dropped.
-std::string KeyPathKey(std::string_view path) { return FoldCase(NormaliseKeyPath(path)); }
-
 class WineRegistry final : public RegistryApi {
 public:
     std::int32_t RegOpenKeyA(HKEY root, const char* subKey, HKEY* result) override;
@@ -41,26 +36,26 @@ public:
 private:
     struct OpenKey {
         HKEY root;            // the predefined root that the key lies under
-        std::string pathKey;  // folded path below the root
-        std::vector<WineRegistryValue> values;
+        std::string pathKey;  // KeyPathKey of the path below the root
+        WineRegistryKeyValues key;
     };
 
-    // Reads the root's file afresh and collects the key's values; fails when
-    // the file or the key does not exist.
-    static std::int32_t Load(HKEY root, const std::string& pathKey, std::vector<WineRegistryValue>& values);
+    // Reads the root's file afresh, keeping the key's values; fails when the
+    // file or the key does not exist.
+    static std::int32_t Load(HKEY root, const std::string& pathKey, WineRegistryKeyValues& key);
     HKEY NewHandle();
 
     std::map<HKEY, OpenKey> open_;
     HKEY next_ = 1;
 };
 
-std::int32_t WineRegistry::Load(HKEY root, const std::string& pathKey, std::vector<WineRegistryValue>& values)
+std::int32_t WineRegistry::Load(HKEY root, const std::string& pathKey, WineRegistryKeyValues& key)
 {
     const std::string fileName = FileOfRoot(root);
     if (fileName.empty())
         return ERROR_FILE_NOT_FOUND;
     int systemError = 0;
-    auto file = ReadWineRegistryFile(fileName, &systemError);
+    auto file = ReadWineRegistryKey(fileName, pathKey, &systemError);
     if (!file) {
         if (systemError == ENOENT || systemError == ENOTDIR)
             return ERROR_FILE_NOT_FOUND;
@@ -68,23 +63,10 @@ std::int32_t WineRegistry::Load(HKEY root, const std::string& pathKey, std::vect
             return ERROR_ACCESS_DENIED;
         return ERROR_BADDB;
     }
-
-    // Wine writes only the keys that hold values or have no sub-keys, so a
-    // key also exists when it is merely the parent of a written one.
-    bool exists = pathKey.empty();
-    values.clear();
-    for (auto& section : file->keys) {
-        const std::string sectionKey = KeyPathKey(section.path);
-        if (sectionKey == pathKey) {
-            exists = true;
-            for (auto& value : section.values)
-                values.push_back(std::move(value));
-        } else if (!exists && sectionKey.size() > pathKey.size() && sectionKey.starts_with(pathKey)
-                   && sectionKey[pathKey.size()] == '\\') {
-            exists = true;
-        }
-    }
-    return exists ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    if (!file->exists)
+        return ERROR_FILE_NOT_FOUND;
+    key = std::move(*file);
+    return ERROR_SUCCESS;
 }
 
 HKEY WineRegistry::NewHandle()
@@ -115,7 +97,7 @@ std::int32_t WineRegistry::RegOpenKeyA(HKEY root, const char* subKey, HKEY* resu
         pathKey = pathKey.empty() ? below : pathKey + '\\' + below;
 
     OpenKey key{base, pathKey, {}};
-    if (const std::int32_t status = Load(base, key.pathKey, key.values); status != ERROR_SUCCESS)
+    if (const std::int32_t status = Load(base, key.pathKey, key.key); status != ERROR_SUCCESS)
         return status;
     const HKEY handle = NewHandle();
     open_.emplace(handle, std::move(key));
@@ -129,27 +111,24 @@ std::int32_t WineRegistry::RegQueryValueExA(HKEY key, const char* valueName, std
     if ((reserved && *reserved != 0) || (data && !size))
         return ERROR_INVALID_PARAMETER;
 
-    std::vector<WineRegistryValue> rootValues;
-    const std::vector<WineRegistryValue>* values = nullptr;
+    WineRegistryKeyValues root;
+    const WineRegistryKeyValues* values = nullptr;
     if (const auto it = open_.find(key); it != open_.end()) {
-        values = &it->second.values;
+        values = &it->second.key;
     } else if (IsPredefined(key)) {
-        if (const std::int32_t status = Load(key, {}, rootValues); status != ERROR_SUCCESS)
+        if (const std::int32_t status = Load(key, {}, root); status != ERROR_SUCCESS)
             return status;
-        values = &rootValues;
+        values = &root;
     } else {
         return ERROR_INVALID_HANDLE;
     }
 
-    // A NULL or empty name asks for the default value; the last definition counts.
-    const std::string nameKey = FoldCase(valueName ? valueName : "");
-    const WineRegistryValue* found = nullptr;
-    for (auto it = values->rbegin(); it != values->rend() && !found; ++it) {
-        if (FoldCase(it->name) == nameKey)
-            found = &*it;
-    }
-    if (!found)
+    // A NULL or empty name asks for the default value; the read kept the
+    // last definition of each name.
+    const auto it = values->values.find(ValueNameKey(valueName ? valueName : ""));
+    if (it == values->values.end())
         return ERROR_FILE_NOT_FOUND;
+    const WineRegistryValue* const found = &it->second;
 
     if (found->data.size() > std::numeric_limits<std::uint32_t>::max())
         return ERROR_MORE_DATA;

@@ -1,23 +1,18 @@
 #pragma once
-// Wine's text registry files (user.reg, system.reg) read into keys and values.
+// Wine's text registry files (user.reg, system.reg): a whole file read into
+// keys and values, or one key looked up while the file streams past.
 // The file is outside input: any text parses or is rejected, never more.
 
+#include "WineRegistryParser.h"
+
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
-
-struct WineRegistryValue {
-    std::string name;        // UTF-8; empty for the default value (@)
-    std::uint32_t type = 0;  // REG_SZ, REG_DWORD, ...
-    // What a query hands out: string forms as UTF-8 with one NUL added,
-    // dword as 4 bytes little-endian, hex forms as the bytes stored.
-    std::string data;
-};
 
 struct WineRegistryKey {
     // UTF-8, relative to the file's root, components joined by single
@@ -36,17 +31,37 @@ struct WineRegistryFile {
 // dropped: a doubled or trailing backslash names the same key.
 std::string NormaliseKeyPath(std::string_view path);
 
-// Parses a whole file. Gives nullopt for anything that is not a well-formed
+// The form in which key paths and value names compare: case-folded, and for
+// a key path normalised as above.
+std::string KeyPathKey(std::string_view path);
+std::string ValueNameKey(std::string_view name);
+
+// Parses a whole text. Gives nullopt for anything that is not a well-formed
 // "WINE REGISTRY Version 2" file; *error (when given) then names the line.
 std::optional<WineRegistryFile> ParseWineRegistry(std::string_view text, std::string* error = nullptr);
 
-// Bigger files than this are refused rather than read into memory.
+// What one key holds, gathered from every section of the file.
+struct WineRegistryKeyValues {
+    // The key has a section, or a key below it has one (Wine writes only
+    // keys that hold values or have no sub-keys); the root always exists.
+    bool exists = false;
+    // By ValueNameKey of the name: the last definition of each name.
+    std::unordered_map<std::string, WineRegistryValue> values;
+};
+
+// Bigger files than this are refused.
 inline constexpr std::size_t MaxRegistryFileSize = std::size_t{256} << 20;
 
-// Reads and parses the file. nullopt when it is missing, not a regular file,
+// Reads the file to its end, keeping only what the key at `pathKey` (a
+// KeyPathKey) needs, in memory that does not grow with the file. nullopt when
+// the file is missing, not a regular file (a link to one is followed),
 // unreadable, too big or malformed; *systemError then holds the errno value
 // of the failed system call, or 0 when the text itself was at fault.
-std::optional<WineRegistryFile> ReadWineRegistryFile(const std::string& fileName, int* systemError = nullptr,
-                                                     std::string* error = nullptr);
+std::optional<WineRegistryKeyValues> ReadWineRegistryKey(const std::string& fileName, std::string_view pathKey,
+                                                         int* systemError = nullptr, std::string* error = nullptr);
+
+// The same over text in memory.
+std::optional<WineRegistryKeyValues> FindWineRegistryKey(std::string_view text, std::string_view pathKey,
+                                                         std::string* error = nullptr);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 # folding, opening and replacing files, file copy, cleanup on interrupt.
 add_executable(platform_tests
   platform/WineRegistryFileTest.cpp
+  platform/WineRegistryParserTest.cpp
   platform/RegistryTest.cpp
   platform/WinePathsTest.cpp
   platform/ListsTest.cpp

@@ -1,11 +1,15 @@
 #include "Registry.h"
 #include "WinePaths.h"
+#include "WineRegistryFile.h"
 
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -190,6 +194,106 @@ TEST_F(RegistryTest, AMissingOrBrokenFileOpensNothing)
     testfiles::fs::create_directory(prefix_ / "user.reg");
     EXPECT_NE(registry_->RegOpenKeyA(HKEY_CURRENT_USER, "K", &key), ERROR_SUCCESS);
     EXPECT_EQ(key, 0u);
+}
+
+TEST_F(RegistryTest, FindsTheValueAfterManySections)
+{
+    // A few hundred kilobytes: many times the reader's buffer, so lines and
+    // escapes fall across its refills.
+    std::string body = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1\n"
+                       "\"Cache\"=\"C:\\\\old\"\n\"Keep\"=\"first\"\n";
+    for (int n = 0; n < 4000; ++n) {
+        body += "\n[Software\\\\Vendor\\\\App" + std::to_string(n) + "] 1700000000\n#time=1d9\n\"Name\"=\"caf\\xe9 \\\"" +
+                std::to_string(n) + "\\\"\"\n\"Data\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,\\\n  10,11\n";
+    }
+    body += "[software\\\\microsoft\\\\windows\\\\currentversion\\\\explorer\\\\shell folders\\\\Sub] 2\n\"s\"=\"sub\"\n"
+            "[SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 3\n"
+            "\"CACHE\"=\"C:\\\\Cache\"\n";
+    WriteUserReg(body);
+    ASSERT_GT(testfiles::fs::file_size(prefix_ / "user.reg"), 256u << 10);
+
+    const HKEY key = Open(ShellFolders);
+    const Result r = Query(key, "Cache");
+    ASSERT_EQ(r.status, ERROR_SUCCESS);
+    EXPECT_EQ(r.Text(10), "C:\\Cache\0 "s);  // the last definition, in the last section
+    EXPECT_EQ(Query(key, "keep").Text(6), "first\0"s);
+    EXPECT_EQ(Query(key, "s").status, ERROR_FILE_NOT_FOUND);  // a sub-key's value is not the key's
+    registry_->RegCloseKey(key);
+    const HKEY middle = Open("Software\\Vendor\\App2000");
+    EXPECT_EQ(Query(middle, "Name").Text(13), "caf\xc3\xa9 \"2000\"\0"s);
+    registry_->RegCloseKey(middle);
+
+    // The whole file is checked: a broken line after the key refuses it.
+    WriteUserReg(body + "\n[Later] 4\n\"x\"=dword:123456789\n");
+    HKEY refused = 9;
+    EXPECT_EQ(registry_->RegOpenKeyA(HKEY_CURRENT_USER, ShellFolders, &refused), ERROR_BADDB);
+    EXPECT_EQ(refused, 0u);
+}
+
+TEST_F(RegistryTest, OnlyARegularFileIsRead)
+{
+    const std::string userReg = prefix_ / "user.reg";
+    const auto openStatus = [&] {
+        HKEY key = 0;
+        const std::int32_t status = registry_->RegOpenKeyA(HKEY_CURRENT_USER, "K", &key);
+        if (status == ERROR_SUCCESS)
+            registry_->RegCloseKey(key);
+        else
+            EXPECT_EQ(key, 0u);
+        return status;
+    };
+
+    // A link to a regular file is followed: $WINEPREFIX is the user's choice.
+    WriteFile(prefix_ / "elsewhere.reg", "WINE REGISTRY Version 2\n[K] 1\n\"a\"=\"linked\"\n");
+    testfiles::fs::create_symlink("elsewhere.reg", userReg);
+    EXPECT_EQ(openStatus(), ERROR_SUCCESS);
+    testfiles::fs::remove(userReg);
+
+    // Anything else is refused at once: a FIFO without a writer would
+    // otherwise block the open or the first read for ever.
+    ASSERT_EQ(::mkfifo(userReg.c_str(), 0600), 0);
+    EXPECT_EQ(openStatus(), ERROR_BADDB);
+    testfiles::fs::remove(userReg);
+    testfiles::fs::create_symlink("/dev/null", userReg);
+    EXPECT_EQ(openStatus(), ERROR_BADDB);
+    testfiles::fs::remove(userReg);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(userReg.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);  // a /dev/null of our own
+        EXPECT_EQ(openStatus(), ERROR_BADDB);
+        testfiles::fs::remove(userReg);
+    }
+    testfiles::fs::create_symlink("missing.reg", userReg);
+    EXPECT_EQ(openStatus(), ERROR_FILE_NOT_FOUND);
+    testfiles::fs::remove(userReg);
+
+    if (::geteuid() != 0) {
+        WriteUserReg("[K] 1\n");
+        testfiles::fs::permissions(userReg, testfiles::fs::perms::none);
+        EXPECT_EQ(openStatus(), ERROR_ACCESS_DENIED);
+    }
+}
+
+TEST_F(RegistryTest, FilesOverTheSizeCapAreRefusedUnread)
+{
+    // Sparse files: a header, then zero bytes up to the size. A zero byte
+    // starts no valid line, so a file the cap lets through fails on line 2.
+    const std::string userReg = prefix_ / "user.reg";
+    const auto sparse = [&](std::uintmax_t size) {
+        WriteUserReg("");
+        testfiles::fs::resize_file(userReg, size);
+    };
+    int systemError = -1;
+    std::string error;
+    sparse(MaxRegistryFileSize + 1);
+    EXPECT_FALSE(ReadWineRegistryKey(userReg, "k", &systemError, &error));
+    EXPECT_EQ(systemError, EFBIG) << error;
+    HKEY key = 3;
+    EXPECT_EQ(registry_->RegOpenKeyA(HKEY_CURRENT_USER, "K", &key), ERROR_BADDB);
+
+    sparse(MaxRegistryFileSize);
+    EXPECT_FALSE(ReadWineRegistryKey(userReg, "k", &systemError, &error));
+    EXPECT_EQ(systemError, 0);
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
 }
 
 TEST_F(RegistryTest, OtherRoots)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 #include <string>
 
 using namespace platform;
@@ -202,4 +203,56 @@ TEST(WineRegistryFile, SurvivesTruncationAndGarbage)
         garbage += alphabet[random() % alphabet.size()];
     (void)ParseWineRegistry(garbage);
     SUCCEED();
+}
+
+TEST(WineRegistryFile, FindsOneKeyAmongAllSections)
+{
+    const std::string longName(5000, 'n');
+    const std::string text = "WINE REGISTRY Version 2\n"
+                             "[] 1\n@=\"root\"\n"
+                             "[Software\\\\A] 1\n\"x\"=\"1\"\n\"X\"=\"2\"\n\"y\"=dword:3\n"
+                             "[Software\\\\Ab\\\\C] 1\n\"z\"=\"c\"\n"
+                             "[software\\\\\\\\a\\\\] 2\n\"x\"=\"4\"\n"
+                             "[\xe2\x84\xaa" "elvin\\\\Deep\\\\Er] 1\n"                      // Kelvin sign, 3 bytes
+                             "[Long\\\\" + longName + "] 1\n\"v\"=\"deep\"\n"
+                             "[Longer" + longName + "] 1\n";
+    struct Values {
+        std::string name, data;
+    };
+    const struct {
+        std::string key;
+        bool exists;
+        std::vector<Values> values;
+    } cases[] = {
+        // Sections of one key merge; the later definition of a name counts,
+        // whatever its letter case.
+        {"software\\a", true, {{"x", "4\0"s}, {"y", "\3\0\0\0"s}}},
+        {"SOFTWARE", true, {}},           // only a parent of written keys
+        {"Software\\Ab", true, {}},
+        {"Software\\A\\B", false, {}},
+        {"Soft", false, {}},              // a prefix of a name is not a parent
+        {"kelvin\\DEEP", true, {}},       // folding changes the byte count
+        {"", true, {{"", "root\0"s}}},
+        {"long", true, {}},               // parent of a path far longer than its own
+        {"Long\\" + longName, true, {{"v", "deep\0"s}}},
+        {"Long\\" + longName + "n", false, {}},
+        {"Long\\" + longName.substr(1), false, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string pathKey = KeyPathKey(c.key);
+        std::string error;
+        const auto key = FindWineRegistryKey(text, pathKey, &error);
+        ASSERT_TRUE(key) << error;
+        EXPECT_EQ(key->exists, c.exists) << c.key.substr(0, 40);
+        EXPECT_EQ(key->values.size(), c.values.size()) << c.key.substr(0, 40);
+        for (const auto& v : c.values) {
+            const auto it = key->values.find(ValueNameKey(v.name));
+            ASSERT_NE(it, key->values.end()) << v.name;
+            EXPECT_EQ(it->second.name, v.name);
+            EXPECT_EQ(it->second.data, v.data) << v.name;
+        }
+    }
+    // A broken line anywhere refuses the file, also after the key looked for.
+    EXPECT_FALSE(FindWineRegistryKey(text + "[Software\\\\A]\n\"x\"=\"5\n", KeyPathKey("Software\\A")));
+    EXPECT_FALSE(FindWineRegistryKey(text + "junk\n", KeyPathKey("Software\\A")));
 }
