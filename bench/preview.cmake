@@ -3,7 +3,9 @@
 # callgrind when valgrind is installed, in instructions; and the peak memory
 # of glintrove-cli preview.
 add_executable(bench_preview ${CMAKE_CURRENT_SOURCE_DIR}/preview/PreviewBench.cpp)
-target_link_libraries(bench_preview PRIVATE glintrove_picture glintrove_platform glintrove_pngfixture PNG::PNG)
+target_link_libraries(bench_preview PRIVATE glintrove_picture glintrove_platform glintrove_pngfixture glintrove_sampleprefix
+                      PNG::PNG)
 target_compile_definitions(bench_preview PRIVATE GLINTROVE_CLI="$<TARGET_FILE:glintrove-cli>")
 add_dependencies(bench_preview glintrove-cli)
 glintrove_warnings(bench_preview)
+target_include_directories(bench_preview PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)

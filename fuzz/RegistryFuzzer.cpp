@@ -41,17 +41,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-class Collect final : public WineRegistryHandler {
-public:
-    bool Section(std::string_view path, bool) override
-    {
-        file.keys.push_back({std::string(path), {}});
-        return true;
-    }
-    void Value(WineRegistryValue&& value) override { file.keys.back().values.push_back(std::move(value)); }
-    WineRegistryFile file;
-};
-
 bool Same(const WineRegistryFile& a, const WineRegistryFile& b)
 {
     const auto sameValue = [](const WineRegistryValue& x, const WineRegistryValue& y) {
@@ -166,10 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string wholeError, chunkError;
     const auto whole = ParseWineRegistry(text, &wholeError);
-    Collect collect;
     ChunkedInput input(text, 1 + seed % 97);
-    const bool streamed = StreamWineRegistry(input, collect, &chunkError);
-    if (streamed != whole.has_value() || chunkError != wholeError || (whole && !Same(*whole, collect.file)))
+    const auto streamed = ParseWineRegistry(input, &chunkError);
+    if (streamed.has_value() != whole.has_value() || chunkError != wholeError || (whole && !Same(*whole, *streamed)))
         std::abort();
 
     WriteUserReg(text);

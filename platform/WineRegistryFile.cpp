@@ -130,6 +130,14 @@ std::optional<WineRegistryFile> ParseWineRegistry(std::string_view text, std::st
     return std::move(whole.file);
 }
 
+std::optional<WineRegistryFile> ParseWineRegistry(WineRegistryInput& input, std::string* error)
+{
+    WholeFile whole;
+    if (!StreamWineRegistry(input, whole, error))
+        return std::nullopt;
+    return std::move(whole.file);
+}
+
 std::optional<WineRegistryKeyValues> FindWineRegistryKey(std::string_view text, std::string_view pathKey,
                                                          std::string* error)
 {

@@ -39,6 +39,8 @@ std::string ValueNameKey(std::string_view name);
 // Parses a whole text. Gives nullopt for anything that is not a well-formed
 // "WINE REGISTRY Version 2" file; *error (when given) then names the line.
 std::optional<WineRegistryFile> ParseWineRegistry(std::string_view text, std::string* error = nullptr);
+// The same from an input read piece by piece.
+std::optional<WineRegistryFile> ParseWineRegistry(WineRegistryInput& input, std::string* error = nullptr);
 
 // What one key holds, gathered from every section of the file.
 struct WineRegistryKeyValues {

@@ -14,7 +14,6 @@
 #include "FolderList.h"
 #include "MAinModule.h"
 #include "MessageBox.h"
-#include "SamplePrefix.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -33,42 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr int Folders = 100;
 constexpr int FilesEach = 500;
-
-bool WriteSmallFile(const std::string& path, const std::string& bytes)
-{
-    const platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    return fd && ::write(fd.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-}
-
-// Returns the Content.IE5 folder, or "" on failure.
-std::string MakePrefix(const std::string& prefix)
-{
-    std::error_code ec;
-    const fs::path root(prefix);
-    const fs::path ie5 = root / "drive_c" / "cache" / "Content.IE5";
-    fs::create_directories(ie5, ec);
-    fs::create_directories(root / "dosdevices", ec);
-    fs::create_directory_symlink("../drive_c", root / "dosdevices" / "c:", ec);
-    if (ec)
-        return {};
-    std::ofstream(root / "user.reg") << sampleprefix::UserRegText("C:\\cache");
-    const std::string png = std::string(MAinModule::PngSignature, 8) + std::string(200, 'p');
-    const std::string page = "<!DOCTYPE html><html>" + std::string(200, 'h');
-    char name[64];
-    for (int f = 0; f < Folders; ++f) {
-        std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(f) * 2654435761u);
-        const fs::path folder = ie5 / name;
-        fs::create_directory(folder, ec);
-        if (ec)
-            return {};
-        for (int i = 0; i < FilesEach; ++i) {
-            std::snprintf(name, sizeof name, "/picture%05d[%d]", i / 2, i % 2);
-            if (!WriteSmallFile(folder.string() + name, i % 2 ? page : png))
-                return {};
-        }
-    }
-    return ie5.string();
-}
 
 // The reference: list each sub-folder, read every file's first eight bytes.
 int PlainLoop(const std::string& ie5)
@@ -102,7 +65,15 @@ int main()
 {
     bench::TempFolder temp;
     const std::string prefix = temp.Path() + "/prefix";
-    const std::string ie5 = temp.Path().empty() ? std::string() : MakePrefix(prefix);
+    const std::string png = std::string(MAinModule::PngSignature, 8) + std::string(200, 'p');
+    const std::string page = "<!DOCTYPE html><html>" + std::string(200, 'h');
+    const auto wineFile = [&](int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "picture%05d[%d]", i / 2, i % 2);
+        return bench::FixtureFile{name, i % 2 ? page : png};
+    };
+    const std::string ie5 =
+        temp.Path().empty() ? std::string() : bench::MakeCachePrefix(prefix, Folders, FilesEach, wineFile);
     if (ie5.empty()) {
         std::fprintf(stderr, "bench_content: cannot build the fixture: %s\n", std::strerror(errno));
         return 1;

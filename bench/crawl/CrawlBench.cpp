@@ -12,7 +12,7 @@
 //
 //   bench_crawl [path/to/glintrove-cli]
 
-#include "SamplePrefix.h"
+#include "BenchSupport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,71 +35,16 @@ extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::ChildRun;
+using bench::Median;
+using bench::RunWhole;
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/glintrove-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// A prefix whose cache root C:\cache holds Content.IE5 with `folders`
-// sub-folders of `filesEach` empty files. Returns the Content.IE5 folder, or
-// "" on failure.
-std::string MakePrefix(const std::string& prefix, int folders, int filesEach)
+// Empty *.bin files, as many as the table counts past its 500 slots.
+bench::FixtureFile EmptyBin(int i)
 {
-    std::error_code ec;
-    const fs::path root(prefix);
-    const fs::path ie5 = root / "drive_c" / "cache" / "Content.IE5";
-    fs::create_directories(ie5, ec);
-    fs::create_directories(root / "dosdevices", ec);
-    fs::create_directory_symlink("../drive_c", root / "dosdevices" / "c:", ec);
-    if (ec)
-        return {};
-    std::ofstream(root / "user.reg") << sampleprefix::UserRegText("C:\\cache");
-    char name[64];
-    for (int f = 0; f < folders; ++f) {
-        std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(f) * 2654435761u);
-        const fs::path folder = ie5 / name;
-        fs::create_directory(folder, ec);
-        if (ec)
-            return {};
-        for (int i = 0; i < filesEach; ++i) {
-            std::snprintf(name, sizeof name, "/picture%05d[1].bin", i);
-            const std::string path = folder.string() + name;
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0)
-                return {};
-            ::close(fd);
-        }
-    }
-    return ie5.string();
-}
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    char name[32];
+    std::snprintf(name, sizeof name, "picture%05d[1].bin", i);
+    return {name, {}};
 }
 
 struct Figures {
@@ -108,41 +53,6 @@ struct Figures {
     double listCpu = 0;
     double findCpu = 0;
 };
-
-struct Run {
-    double seconds = -1; // spawn to exit; -1 when it failed
-    double cpu = 0;      // user and system time of the child
-};
-
-// Runs the program with its output and messages to /dev/null and waits for
-// it; the time from spawn to its end (-1 when it did not exit with 0) and the
-// processor time it used.
-Run RunWhole(const std::vector<std::string>& args, char** environment)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        return {};
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    Run run;
-    run.seconds = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Seconds(Clock::now() - start) : -1;
-    const auto toSeconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    run.cpu = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-    return run;
-}
 
 bool Measure(const std::string& cli, const std::string& prefix, const std::string& ie5, int rounds, Figures& figures)
 {
@@ -164,7 +74,7 @@ bool Measure(const std::string& cli, const std::string& prefix, const std::strin
     // Round 0 warms the caches and is not counted. The two take turns at
     // going first.
     for (int round = 0; round <= rounds; ++round) {
-        Run listed, found;
+        ChildRun listed, found;
         if (round % 2 == 0) {
             listed = RunWhole(list, environment.data());
             found = RunWhole(find, environment.data());
@@ -172,8 +82,8 @@ bool Measure(const std::string& cli, const std::string& prefix, const std::strin
             found = RunWhole(find, environment.data());
             listed = RunWhole(list, environment.data());
         }
-        if (listed.seconds < 0 || found.seconds < 0) {
-            std::fprintf(stderr, "bench_crawl: %s failed\n", listed.seconds < 0 ? cli.c_str() : "find");
+        if (!listed.succeeded || !found.succeeded) {
+            std::fprintf(stderr, "bench_crawl: %s failed\n", !listed.succeeded ? cli.c_str() : "find");
             return false;
         }
         if (round > 0) {
@@ -195,7 +105,7 @@ bool Measure(const std::string& cli, const std::string& prefix, const std::strin
 int main(int argc, char** argv)
 {
     const std::string cli = argc > 1 ? argv[1] : GLINTROVE_CLI;
-    TempFolder temp;
+    bench::TempFolder temp;
     if (temp.Path().empty()) {
         std::fprintf(stderr, "bench_crawl: cannot create a temporary folder: %s\n", std::strerror(errno));
         return 1;
@@ -215,7 +125,7 @@ int main(int argc, char** argv)
     bool withinTarget = true;
     for (const Setup& setup : setups) {
         const std::string prefix = temp.Path() + "/" + std::to_string(setup.folders);
-        const std::string ie5 = MakePrefix(prefix, setup.folders, setup.filesEach);
+        const std::string ie5 = bench::MakeCachePrefix(prefix, setup.folders, setup.filesEach, EmptyBin);
         if (ie5.empty()) {
             std::fprintf(stderr, "bench_crawl: cannot build the fixture in %s\n", prefix.c_str());
             return 1;

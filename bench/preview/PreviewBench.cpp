@@ -14,6 +14,7 @@
 //   bench_preview --decode bare|preview <file> <count>   (used under callgrind)
 //   bench_preview --write-photo <file> <width> <height>  (the fixtures)
 
+#include "BenchSupport.h"
 #include "PictureBox.h"
 #include "PngFixture.h"
 #include "modPNG.h"
@@ -43,7 +44,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 // A picture with the statistics of a photo: smooth shading, edges and some
 // grain, so that it compresses and filters like one (about half its raw size).
@@ -110,12 +111,7 @@ bool BareDecode(const char* path)
     return ok;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::Median;
 
 struct Result {
     double bare;
@@ -147,30 +143,7 @@ Result Measure(const std::string& path, platform::PictureBox& box, int rounds, i
     return {Median(bare), Median(preview)};
 }
 
-// Spawns a program with its output to /dev/null and waits for it. False
-// unless it exits with 0.
-bool RunWhole(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool RunWhole(const std::vector<std::string>& args) { return bench::RunWhole(args).succeeded; }
 
 // Instructions of `count` decodes of the file by one side, in a child run
 // under callgrind; -1 on failure.
