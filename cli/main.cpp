@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "MessageBox.h"
+#include "VersionInfo.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@ namespace {
 
 const char* const usage =
     "Usage: glintrove-cli <command> [arguments]\n"
+    "  or:  glintrove-cli --help | --version\n"
     "\n"
     "Commands:\n"
     "  list                        Search the web cache of the Wine prefix\n"
@@ -18,10 +20,12 @@ const char* const usage =
     "                              separated by tabs.\n"
     "  preview <file> <out.bmp>    Decode a PNG file as the preview shows it and\n"
     "                              write that picture as a 24-bit BMP.\n"
-    "  export <folder> [<slot>...] Search, then copy the given slots (all when none\n"
+    "  export <folder> [<slot>...]\n"
+    "                              Search, then copy the given slots (all when none\n"
     "                              is given) into <folder> as .png files.\n"
     "\n"
     "Messages go to standard error as \"<title>: <text>\".\n"
+    "\n"
     "Exit status: 0 success, 1 an error was reported, 2 usage error.\n";
 
 } // namespace
@@ -38,6 +42,10 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("glintrove-cli %d.%d\n", platform::VersionMajor(), platform::VersionMinor());
         return 0;
     }
     cli::Args args(argv + 2, argv + argc);
