@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libpng-dev zlib1g-dev libgtest-dev help2man)
-# Testing also wants the desktop-file validators the tests run, and clang for
-# CI's second build (.ci/run).
-test_packages=(appstream desktop-file-utils clang-14)
+# Testing also wants the validators the tests run (desktop files, the Debian
+# package) and clang for CI's second build (.ci/run).
+test_packages=(appstream desktop-file-utils lintian clang-14)
 
 install_missing() {
     local missing=() p
