@@ -9,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName("io.github.glintrove.Glintrove");
     MainForm mainForm;
     platform::QtMessageBox messageBox(&mainForm);
     platform::ScopedMessageBoxService messages(messageBox);
