@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libpng-dev zlib1g-dev libgtest-dev)
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libpng-dev zlib1g-dev libgtest-dev help2man)
+# Testing also wants the validators the tests run (desktop files, the Debian
+# package) and clang for CI's second build (.ci/run).
+test_packages=(appstream desktop-file-utils lintian clang-14)
 
 install_missing() {
     local missing=() p
@@ -19,8 +22,10 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Extra cmake arguments are passed on; a later plain configure keeps them, as
+# cmake's cache does.
 build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build build -j "$(nproc)"
 }
 
@@ -40,8 +45,9 @@ run)
     exec build/ui/glintrove
     ;;
 test)
+    packages+=("${test_packages[@]}")
     install_missing
-    build
+    build -DGLINTROVE_WERROR=ON
     cd build
     exec ctest --output-on-failure -j "$(nproc)" --timeout 600
     ;;

@@ -8,13 +8,31 @@
 #include <cstdio>
 
 namespace cli {
+namespace {
+
+const char* const previewUsage =
+    "Usage: glintrove-cli preview <file> <out.bmp>\n"
+    "\n"
+    "Decodes the PNG file as the window's preview does (one pixel for one pixel,\n"
+    "alpha dropped) and writes that picture as an uncompressed 24-bit BMP. <file>\n"
+    "may be a link to a regular file; <out.bmp> is replaced only when it is a\n"
+    "regular file (or a link, replaced as a link) or absent.\n"
+    "\n"
+    "Messages go to standard error as \"<title>: <text>\".\n"
+    "Exit status: 0 written, 1 an error was reported, 2 usage error.\n";
+
+} // namespace
 
 // Decodes the file into a picture box that is never shown, exactly as the
 // window's preview does, and saves what the box then holds.
 int RunPreview(const Args& args)
 {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(previewUsage, stdout);
+        return 0;
+    }
     if (args.size() != 2) {
-        std::fputs("Usage: glintrove-cli preview <file> <out.bmp>\n", stderr);
+        std::fputs(previewUsage, stderr);
         return 2;
     }
     const std::string& pngPath = args[0];

@@ -2,6 +2,7 @@
 
 #include "InterruptCleanup.h"
 #include "MessageBox.h"
+#include "VersionInfo.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@ namespace {
 
 const char* const usage =
     "Usage: glintrove-cli <command> [arguments]\n"
+    "  or:  glintrove-cli --help | --version\n"
     "\n"
     "Commands:\n"
     "  list [--by-content] [--long]\n"
@@ -27,6 +29,7 @@ const char* const usage =
     "'glintrove-cli <command> --help' tells more about a command.\n"
     "\n"
     "Messages go to standard error as \"<title>: <text>\".\n"
+    "\n"
     "Exit status: 0 success, 1 an error was reported, 2 usage error.\n";
 
 } // namespace
@@ -44,6 +47,10 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("glintrove-cli %d.%d\n", platform::VersionMajor(), platform::VersionMinor());
         return 0;
     }
     cli::Args args(argv + 2, argv + argc);

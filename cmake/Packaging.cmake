@@ -4,8 +4,12 @@ set(CPACK_PACKAGE_NAME glintrove)
 set(CPACK_PACKAGE_VENDOR "The Glintrove developers")
 set(CPACK_PACKAGE_CONTACT "The Glintrove developers <glintrove@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Glintrove finds the PNG pictures and emotion icons that an Internet Explorer web cache inside a Wine prefix keeps in files named *.bin, lists and previews them, and copies the ticked ones into a folder as .png files. glintrove-cli does the same from the command line.")
+# Debian wants the long description in lines of at most 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "Glintrove finds the PNG pictures and emotion icons that an Internet"
+       "Explorer web cache inside a Wine prefix keeps in files named *.bin, lists"
+       "and previews them, and copies the ticked ones into a folder as .png files."
+       "glintrove-cli does the same from the command line.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

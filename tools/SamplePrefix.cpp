@@ -256,7 +256,14 @@ bool Populate(const fs::path& root, std::string* error)
 // A fresh, empty folder beside target whose name starts with ".<target's name>.<tag>.".
 bool MakeSibling(const fs::path& target, const char* tag, fs::path& made)
 {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + "." + tag + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+    // the insert at the front that `"." + std::string` makes.
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    name += tag;
+    name += ".XXXXXX";
+    std::string pattern = (target.parent_path() / name).string();
     if (!::mkdtemp(pattern.data()))
         return false;
     made = pattern;

@@ -12,6 +12,7 @@ int main(int argc, char** argv)
 {
     platform::InstallInterruptCleanup();
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName("io.github.glintrove.Glintrove");
     platform::QtServices services;
     MainForm mainForm;
     platform::QtMessageBox messageBox(&mainForm);

@@ -123,7 +123,7 @@ TEST_F(CrawlTest, TheTableStopsAt500AndTheRestIsCounted)
         const std::string ie5 = fresh.MakeCache("cache");
         std::string lastFolder;
         for (std::size_t i = 0; i < c.filesPerFolder.size(); ++i) {
-            lastFolder = "f" + std::to_string(i);
+            lastFolder = 'f' + std::to_string(i);  // not "f" + ...: a false -Wrestrict from GCC 12 at -O3
             fresh.MakeFiles("cache/Content.IE5/" + lastFolder, c.filesPerFolder[i]);
         }
 

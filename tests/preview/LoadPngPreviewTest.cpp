@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -238,10 +239,15 @@ TEST(LoadPngPreview, CompressedChunkBombsAreNotInflated)
 {
     TempDir dir;
     const Bytes bomb = previewtest::Deflate({}, std::uint64_t{1} << 28);
-    Bytes zTXt = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
-    zTXt.insert(zTXt.end(), bomb.begin(), bomb.end());
-    Bytes iCCP = {'P', 'r', 'o', 'f', 'i', 'l', 'e', 0, 0};
-    iCCP.insert(iCCP.end(), bomb.begin(), bomb.end());
+    // Keyword, its terminator and compression method 0, then the stream.
+    const auto compressed = [&](const Bytes& keyword) {
+        Bytes data = keyword;
+        data.resize(keyword.size() + 2 + bomb.size());
+        std::copy(bomb.begin(), bomb.end(), data.end() - std::ptrdiff_t(bomb.size()));
+        return data;
+    };
+    const Bytes zTXt = compressed({'C', 'o', 'm', 'm', 'e', 'n', 't'});
+    const Bytes iCCP = compressed({'P', 'r', 'o', 'f', 'i', 'l', 'e'});
     const Bytes image = previewtest::RawRgbPng(6, 4);
     // Insert the chunk right after IHDR (8 signature bytes + 25 IHDR bytes).
     const auto withChunk = [&](const char (&type)[5], const Bytes& data) {
