@@ -128,9 +128,9 @@ CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1, SearchM
 std::string UnreadFoldersText(const std::vector<std::string>& folders)
 {
     const std::size_t count = folders.size();
-    std::string text = count == 1 ? "1 folder of the cache could not be read"
-                                  : std::to_string(count) + " folders of the cache could not be read";
-    text += "; the images in them are not listed:\r";
+    std::string text = count == 1 ? "1 folder of the cache could not be read; the images in it are not listed:\r"
+                                  : std::to_string(count) +
+                                        " folders of the cache could not be read; the images in them are not listed:\r";
     for (std::size_t i = 0; i < count && i < MaxNamedFolders; ++i)
         text += folders[i] + "\r";
     if (count > MaxNamedFolders)
