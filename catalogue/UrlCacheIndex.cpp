@@ -7,8 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -308,8 +306,8 @@ const UrlCacheEntry* UrlCacheIndex::FindInFolder(std::string_view folderPath, st
 UrlCacheIndex ReadUrlCacheIndex(const std::string& path)
 {
     int error = 0;
-    const platform::UniqueFd fd = platform::OpenRegularFile(path, platform::LinkPolicy::NoFollow, &error);
-    if (!fd) {
+    std::vector<unsigned char> bytes;
+    if (!platform::ReadRegularFile(path, platform::LinkPolicy::NoFollow, MaxUrlCacheIndexBytes, bytes, &error)) {
         switch (error) {
         case ENOENT:
         case ENOTDIR:
@@ -318,36 +316,12 @@ UrlCacheIndex ReadUrlCacheIndex(const std::string& path)
         case EISDIR:
         case EINVAL:
             return UrlCacheIndex(UrlCacheIndexState::NotARegularFile);
+        case EFBIG:
+            return UrlCacheIndex(UrlCacheIndexState::TooLarge);
         default:
             return UrlCacheIndex(UrlCacheIndexState::Unreadable);
         }
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || st.st_size < 0)
-        return UrlCacheIndex(UrlCacheIndexState::Unreadable);
-    if (static_cast<std::uint64_t>(st.st_size) > MaxUrlCacheIndexBytes)
-        return UrlCacheIndex(UrlCacheIndexState::TooLarge);
-
-    // Read to the end, one byte past the limit at most: the file may have
-    // grown since fstat.
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > MaxUrlCacheIndexBytes)
-                return UrlCacheIndex(UrlCacheIndexState::TooLarge);
-            bytes.resize(std::min<std::size_t>(bytes.size() * 2, MaxUrlCacheIndexBytes + 1));
-        }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return UrlCacheIndex(UrlCacheIndexState::Unreadable);
-        if (got == 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
     return UrlCacheIndex::Parse(bytes);
 }
 

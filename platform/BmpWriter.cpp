@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 
-#include <sys/stat.h>
 #include <sys/uio.h>
 
 namespace platform {
@@ -32,47 +31,6 @@ void Put32(unsigned char* at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-// Writes every byte of the pieces, going on after short writes and
-// interruptions. False, errno set, on failure (a full disk included).
-bool WriteAll(int fd, iovec* pieces, int count)
-{
-    while (count > 0) {
-        const ssize_t written = ::writev(fd, pieces, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        auto left = static_cast<std::size_t>(written);
-        while (count > 0 && left >= pieces->iov_len) {
-            left -= pieces->iov_len;
-            ++pieces;
-            --count;
-        }
-        if (count > 0) {
-            pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
-            pieces->iov_len -= left;
-        }
-    }
-    return true;
-}
-
-// The mode the file gets: the old file's when there is one (through a link,
-// its target's), else what a new file gets under the umask.
-mode_t ModeFor(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 } // namespace
@@ -112,7 +70,6 @@ bool WriteBmp24(std::int32_t width, std::int32_t height, const std::uint8_t* row
     Put32(info + 24, PixelsPerMetre);
     Put32(info + 28, PixelsPerMetre);
 
-    const mode_t mode = ModeFor(path);
     FileReplacement file;
     if (!file.Open(path, error))
         return false;
@@ -131,10 +88,11 @@ bool WriteBmp24(std::int32_t width, std::int32_t height, const std::uint8_t* row
             if (padding != 0)
                 pieces[count++] = {const_cast<char*>(zeros), padding};
         }
-        if (!WriteAll(file.fd(), pieces, count))
+        if (!file.WriteVector(pieces, count))
             return fail(std::strerror(errno));
     }
-    return file.Commit(mode, error);
+    // The old file's mode when there is one, as before.
+    return file.Commit(error);
 }
 
 } // namespace platform

@@ -6,30 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
-namespace {
-
-// Reads up to size bytes, fewer only at the end of the file; -1 on error.
-ssize_t ReadFull(int fd, char* buffer, std::size_t size)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, buffer + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
-} // namespace
-
 bool SameContents(const std::string& a, const std::string& b)
 {
     const UniqueFd first = OpenRegularFile(a, LinkPolicy::NoFollow);

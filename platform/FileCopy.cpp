@@ -29,12 +29,9 @@ bool CopyData(int from, FileReplacement& to)
     constexpr std::size_t chunkSize = 256 * 1024;
     const auto chunk = std::make_unique<char[]>(chunkSize);
     for (;;) {
-        const ssize_t n = ::read(from, chunk.get(), chunkSize);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = ReadSome(from, chunk.get(), chunkSize);
+        if (n < 0)
             return false;
-        }
         if (n == 0)
             return true;
         if (!to.Write(chunk.get(), static_cast<std::size_t>(n)))

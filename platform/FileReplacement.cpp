@@ -152,29 +152,48 @@ bool FileReplacement::Open(const std::string& destination, std::string* error)
 
 bool FileReplacement::Write(const void* data, std::size_t size)
 {
+    iovec piece{const_cast<void*>(data), size};
+    return WriteVector(&piece, 1);
+}
+
+bool FileReplacement::WriteVector(iovec* pieces, int count)
+{
     if (!fd_) {
         errno = EBADF;
         return false;
     }
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_.get(), bytes, size);
-        if (n < 0) {
+    while (count > 0) {
+        const ssize_t written = ::writev(fd_.get(), pieces, count);
+        if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        if (n == 0) {
+        if (written == 0) {
             errno = EIO;
             return false;
         }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
+        // Past the pieces written whole, into the one written in part.
+        auto left = static_cast<std::size_t>(written);
+        while (count > 0 && left >= pieces->iov_len) {
+            left -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
     }
     return true;
 }
 
-bool FileReplacement::Commit(std::string* error) { return Commit(NewFileMode(), error); }
+bool FileReplacement::Commit(std::string* error)
+{
+    struct stat st {};
+    const mode_t mode = ::stat(destination_.c_str(), &st) == 0 ? st.st_mode & 07777 : NewFileMode();
+    return Commit(mode, error);
+}
 
 bool FileReplacement::Commit(mode_t mode, std::string* error)
 {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace platform {
 
@@ -34,11 +35,16 @@ public:
     int fd() const { return fd_.get(); }
     // Writes all bytes; false (errno set) on any failure, a full disk included.
     bool Write(const void* data, std::size_t size);
+    // Writes all bytes of the pieces in order, as one writev(2) where it can;
+    // the pieces are used up (changed) on the way. False (errno set) on failure.
+    bool WriteVector(iovec* pieces, int count);
     // Gives the file the mode, closes it (checked) and renames it over the
     // destination, which is checked once more first. False, with *error; the
     // temporary file is gone either way.
     bool Commit(mode_t mode, std::string* error = nullptr);
-    // The same with the mode a newly made file gets: 0666 less the umask.
+    // The same with the mode of the file it replaces (through a link, its
+    // target's), or, where there is none, the mode a newly made file gets:
+    // 0666 less the umask.
     bool Commit(std::string* error = nullptr);
 
     const std::string& Destination() const { return destination_; }

@@ -1,6 +1,6 @@
 #include "FileSniff.h"
 
-#include "UniqueFd.h"
+#include "RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,15 +25,8 @@ bool StartsWithBytesAt(int dirFd, const char* name, std::string_view prefix)
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size < static_cast<off_t>(prefix.size()))
         return false;
-    std::size_t got = 0;
-    while (got < prefix.size()) {
-        const ssize_t n = ::read(fd.get(), head + got, prefix.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += static_cast<std::size_t>(n);
-    }
+    if (ReadFull(fd.get(), head, prefix.size()) != static_cast<ssize_t>(prefix.size()))
+        return false;
     return std::memcmp(head, prefix.data(), prefix.size()) == 0;
 }
 

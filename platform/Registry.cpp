@@ -20,7 +20,7 @@ bool IsPredefined(HKEY key) { return key >= HKEY_CLASSES_ROOT && key <= 0x800000
 std::string FileOfRoot(HKEY root)
 {
     if (root == HKEY_CURRENT_USER)
-        return WinePrefix() + "/user.reg";
+        return UserRegistryFile();
     if (root == HKEY_LOCAL_MACHINE)
         return WinePrefix() + "/system.reg";
     return {};

@@ -1,8 +1,10 @@
 #include "RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -68,6 +70,72 @@ std::FILE* OpenRegularFileStream(const std::string& path, LinkPolicy links, cons
     }
     fd.Release();  // the stream closes it
     return stream;
+}
+
+ssize_t ReadSome(int fd, void* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+ssize_t ReadFull(int fd, void* buffer, std::size_t size)
+{
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ReadSome(fd, bytes + got, size - got);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+bool ReadRegularFile(const std::string& path, LinkPolicy links, std::uint64_t maxBytes,
+                     std::vector<unsigned char>& bytes, int* error)
+{
+    const auto fail = [error](int err) {
+        if (error)
+            *error = err;
+        return false;
+    };
+    int err = 0;
+    const UniqueFd fd = OpenRegularFile(path, links, &err);
+    if (!fd)
+        return fail(err);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return fail(errno);
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return fail(EFBIG);
+
+    // Room for one byte past the size measured, which shows whether the file
+    // has grown since; it may grow up to the limit and one byte past it.
+    const std::uint64_t limit = maxBytes + 1;
+    bytes.assign(static_cast<std::size_t>(st.st_size) + 1, 0);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() >= limit)
+                return fail(EFBIG);
+            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() * 2, limit)));
+        }
+        const ssize_t got = ReadSome(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0)
+            return fail(errno);
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    if (error)
+        *error = 0;
+    return true;
 }
 
 } // namespace platform

@@ -6,8 +6,12 @@
 
 #include "UniqueFd.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace platform {
 
@@ -28,5 +32,20 @@ UniqueFd OpenRegularFile(const std::string& path, LinkPolicy links, int* error =
 // for libraries that read from a FILE*. Null, with *error, on failure.
 std::FILE* OpenRegularFileStream(const std::string& path, LinkPolicy links, const char* mode = "rb",
                                  int* error = nullptr);
+
+// read(2) that goes on after an interruption: the bytes read, 0 at the end
+// of the file, -1 (errno set) on failure.
+ssize_t ReadSome(int fd, void* buffer, std::size_t size);
+
+// Reads until `size` bytes or the end of the file: the bytes read (fewer only
+// at the end), or -1 (errno set) on failure.
+ssize_t ReadFull(int fd, void* buffer, std::size_t size);
+
+// The whole of a regular file, opened as OpenRegularFile does, into bytes.
+// A file larger than maxBytes is refused with EFBIG, before any byte is read
+// when its size says so, or once it has grown past it while being read.
+// False, with *error (when given) set to the errno value, on failure.
+bool ReadRegularFile(const std::string& path, LinkPolicy links, std::uint64_t maxBytes,
+                     std::vector<unsigned char>& bytes, int* error = nullptr);
 
 } // namespace platform

@@ -74,21 +74,17 @@ public:
 
     std::ptrdiff_t Read(char* buffer, std::size_t capacity) override
     {
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, capacity);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                error = errno;
-                return -1;
-            }
-            total_ += static_cast<std::uint64_t>(n);
-            if (total_ > MaxRegistryFileSize) {
-                error = EFBIG;
-                return -1;
-            }
-            return n;
+        const ssize_t n = ReadSome(fd_, buffer, capacity);
+        if (n < 0) {
+            error = errno;
+            return -1;
         }
+        total_ += static_cast<std::uint64_t>(n);
+        if (total_ > MaxRegistryFileSize) {
+            error = EFBIG;
+            return -1;
+        }
+        return n;
     }
 
     int error = 0;

@@ -37,14 +37,14 @@ constexpr int FilesEach = 500;
 int PlainLoop(const std::string& ie5)
 {
     int pngs = 0;
-    const std::unique_ptr<DIR, int (*)(DIR*)> top(::opendir(ie5.c_str()), ::closedir);
+    const platform::UniqueDir top(::opendir(ie5.c_str()));
     if (!top)
         return -1;
     while (const dirent* folder = ::readdir(top.get())) {
         if (folder->d_type != DT_DIR || folder->d_name[0] == '.')
             continue;
         const std::string path = ie5 + "/" + folder->d_name;
-        const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+        const platform::UniqueDir dir(::opendir(path.c_str()));
         if (!dir)
             return -1;
         while (const dirent* file = ::readdir(dir.get())) {
