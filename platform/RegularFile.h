@@ -41,6 +41,14 @@ ssize_t ReadSome(int fd, void* buffer, std::size_t size);
 // at the end), or -1 (errno set) on failure.
 ssize_t ReadFull(int fd, void* buffer, std::size_t size);
 
+// Reads `size` bytes at `offset` (pread, going on after interruptions and
+// short reads): the bytes read (fewer only at the end of the file), or -1
+// (errno set) on failure. The descriptor's own position does not move.
+ssize_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
+
+// The size of an open file in bytes, or false (errno set).
+bool FileSizeOf(int fd, std::uint64_t& size);
+
 // The whole of a regular file, opened as OpenRegularFile does, into bytes.
 // A file larger than maxBytes is refused with EFBIG, before any byte is read
 // when its size says so, or once it has grown past it while being read.

@@ -1,0 +1,40 @@
+#include "ByteSource.h"
+
+#include "RegularFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+bool MemoryByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const
+{
+    if (!Holds(offset, n))
+        return false;
+    if (n != 0)
+        std::memcpy(buffer, bytes_.data() + offset, n);
+    return true;
+}
+
+FileByteSource::FileByteSource(const std::string& path, bool followLinks, int* error)
+{
+    int err = 0;
+    platform::UniqueFd fd = platform::OpenRegularFile(
+        path, followLinks ? platform::LinkPolicy::Follow : platform::LinkPolicy::NoFollow, &err);
+    std::uint64_t size = 0;
+    if (fd && !platform::FileSizeOf(fd.get(), size)) {
+        err = errno;
+        fd = platform::UniqueFd();
+    }
+    if (error)
+        *error = err;
+    if (!fd)
+        return;
+    fd_ = std::move(fd);
+    size_ = size;
+}
+
+bool FileByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const
+{
+    if (!fd_ || !Holds(offset, n))
+        return false;
+    return platform::ReadAt(fd_.get(), buffer, n, offset) == static_cast<ssize_t>(n);
+}

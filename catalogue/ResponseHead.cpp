@@ -1,0 +1,81 @@
+#include "ResponseHead.h"
+
+#include <cctype>
+
+namespace {
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// "HTTP/1.1 200 OK" -> 200; 0 when it is not a status line.
+int StatusOf(std::string_view line)
+{
+    line = Trim(line);
+    if (line.substr(0, 5) != "HTTP/")
+        return 0;
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos || line.size() < space + 4)
+        return 0;
+    int code = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return 0;
+        code = code * 10 + (line[i] - '0');
+    }
+    if (line.size() > space + 4 && line[space + 4] != ' ')
+        return 0;
+    return code;
+}
+
+} // namespace
+
+ResponseHead ParseResponseHead(std::string_view text)
+{
+    ResponseHead head;
+    bool first = true;
+    bool haveType = false;
+    bool haveEncoding = false;
+    while (!text.empty()) {
+        std::size_t end = 0;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\0')
+            ++end;
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end < text.size() ? end + 1 : end);
+        if (first) {
+            first = false;
+            head.status = StatusOf(line);
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        const std::string_view name = Trim(line.substr(0, colon));
+        const std::string_view value = Trim(line.substr(colon + 1));
+        if (!haveType && EqualsNoCase(name, "Content-Type")) {
+            head.contentType.assign(value);
+            haveType = true;
+        } else if (!haveEncoding && EqualsNoCase(name, "Content-Encoding")) {
+            head.contentEncoding.assign(value);
+            for (char& c : head.contentEncoding)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            haveEncoding = true;
+        }
+    }
+    return head;
+}
