@@ -32,15 +32,10 @@ bool CheckedIncrement(std::int16_t& counter)
     return true;
 }
 
-enum class Outcome {
-    Crawled,
-    RegistryFailed,   // already reported by the registry reader
-    FolderUnreadable,
-    NoSubFolder,
-};
+using Outcome = SearchOutcome;
 
 struct CrawlResult {
-    Outcome outcome = Outcome::Crawled;
+    Outcome outcome = Outcome::Searched;
     std::string folder;           // the folder that stopped the crawl
     std::int64_t filesFound = 0;  // every matching file, also those past slot 500
     std::vector<std::string> unreadFolders;  // sub-folders whose files were never seen
@@ -94,16 +89,19 @@ CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1, SearchM
     CacheFolder = cacheValue + "\\Content.IE5";
     ImageCount = 0;
 
+    // A successful read is never empty; an empty one has been reported. Its
+    // "\Content.IE5" alone would name a folder at the file system's root,
+    // which is nobody's cache: no folder is looked at.
+    if (cacheValue.empty())
+        return {Outcome::RegistryFailed, {}, 0, {}};
+
     // The folder list reads only up to the value's NUL, so it lands on the
     // cache root and the appended "\Content.IE5" never reaches it.
     Dir1.SetPath(CacheFolder);
-    // A successful read is never empty; an empty one has been reported, and
-    // one message is enough for one search.
-    const bool reported = cacheValue.empty();
     if (!Dir1.IsReadable())
-        return {reported ? Outcome::RegistryFailed : Outcome::FolderUnreadable, Dir1.Path(), 0, {}};
+        return {Outcome::FolderUnreadable, Dir1.Path(), 0, {}};
     if (Dir1.ListCount() == 0)
-        return {reported ? Outcome::RegistryFailed : Outcome::NoSubFolder, Dir1.Path(), 0, {}};
+        return {Outcome::NoSubFolder, Dir1.Path(), 0, {}};
 
     // A copy: List() refers into the list that SetPath() replaces.
     const std::string firstSubFolder = Dir1.List(0);
@@ -154,7 +152,7 @@ void ReportMissingPrefix()
 void Report(const CrawlResult& result)
 {
     switch (result.outcome) {
-    case Outcome::Crawled:
+    case Outcome::Searched:
         if (result.filesFound > MaxImages)
             platform::MsgBox("Found " + std::to_string(result.filesFound) + " images; only the first " +
                                  std::to_string(MaxImages) + " are listed.",
@@ -176,7 +174,7 @@ void Report(const CrawlResult& result)
 
 } // namespace
 
-void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1, SearchMode mode)
+SearchOutcome FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1, SearchMode mode)
 {
     CrawlResult result;
     {
@@ -185,6 +183,7 @@ void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1, Sea
     }
     // The crawl is over: the pointer is back before the user reads the outcome.
     Report(result);
+    return result.outcome;
 }
 
 UrlCacheIndex ReadCacheIndex(const platform::FolderList& Dir1)

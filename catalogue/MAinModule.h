@@ -46,6 +46,15 @@ enum class SearchMode : std::uint8_t {
 // The eight bytes every PNG file starts with.
 inline constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
 
+// How a search ended, for callers that act on it (the command-line tool);
+// the user has been told already.
+enum class SearchOutcome : std::uint8_t {
+    Searched,          // the folders were walked (some sub-folders may have been unreadable)
+    RegistryFailed,    // the cache's location could not be read: no folder was looked at
+    FolderUnreadable,  // the cache folder or its first sub-folder could not be read
+    NoSubFolder,       // the cache folder has no sub-folder
+};
+
 // True when slot lies within 1 to 500.
 bool IsValidSlot(std::int32_t slot);
 
@@ -56,8 +65,9 @@ bool IsValidSlot(std::int32_t slot);
 // (or mode is ByContent), the same folders are walked again and every
 // regular file starting with the PNG signature is recorded instead, in the
 // same order and limits. Shows the hourglass while it runs. Afterwards Dir1
-// stands on the walked folder (the cache root's first sub-folder).
-void FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1,
+// stands on the walked folder (the cache root's first sub-folder). After a
+// failed registry read no folder is looked at and Dir1 stays where it was.
+SearchOutcome FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1,
                       SearchMode mode = SearchMode::Automatic);
 
 // The cache index (index.dat) of the folder that the last crawl walked: Dir1

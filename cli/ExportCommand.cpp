@@ -79,10 +79,6 @@ int RunExport(const Args& args)
         slots.push_back(slot);
     }
 
-    platform::ConsoleMessageBox console;
-    CountingMessageBox boxes(console);
-    platform::ScopedMessageBoxService installed(boxes);
-
     // Checked before the search so that a mistyped folder is reported as
     // such, also when there turns out to be nothing to copy.
     std::error_code statError;
@@ -93,8 +89,12 @@ int RunExport(const Args& args)
 
     platform::FolderList Dir1;
     platform::FileList File1;
-    const std::int16_t count =
+    const SearchResult search =
         RunSearch(Dir1, File1, byContent ? MAinModule::SearchMode::ByContent : MAinModule::SearchMode::Automatic);
+    // The user has been told why; there is nothing to copy from.
+    if (!search.Succeeded())
+        return 1;
+    const std::int16_t count = search.count;
 
     std::vector<bool> ticked(static_cast<std::size_t>(count), slots.empty());
     for (const long slot : slots) {
@@ -112,7 +112,7 @@ int RunExport(const Args& args)
         std::fputs("glintrove-cli export: could not write the list of copies to standard output\n", stderr);
         return 1;
     }
-    return copiedAll ? ExitStatus(boxes) : 1;
+    return copiedAll ? 0 : 1;
 }
 
 } // namespace cli

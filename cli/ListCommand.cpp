@@ -56,14 +56,11 @@ int RunList(const Args& args)
         }
     }
 
-    platform::ConsoleMessageBox console;
-    CountingMessageBox boxes(console);
-    platform::ScopedMessageBoxService installed(boxes);
-
     platform::FolderList Dir1;
     platform::FileList File1;
-    const std::int16_t count =
+    const SearchResult search =
         RunSearch(Dir1, File1, byContent ? MAinModule::SearchMode::ByContent : MAinModule::SearchMode::Automatic);
+    const std::int16_t count = search.count;
     const UrlCacheIndex index = longFormat ? MAinModule::ReadCacheIndex(Dir1) : UrlCacheIndex();
 
     std::string line;
@@ -95,7 +92,7 @@ int RunList(const Args& args)
         std::fputs("glintrove-cli list: could not write the list to standard output\n", stderr);
         return 1;
     }
-    return ExitStatus(boxes);
+    return search.Succeeded() ? 0 : 1;
 }
 
 } // namespace cli

@@ -50,17 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // One box for the whole run, as the window keeps its preview box.
     static platform::PictureBox box;
-    if (size == 0)
-        return 0; // fmemopen refuses an empty buffer; empty files are tested elsewhere
     std::vector<unsigned char> bytes(data, data + size);
     MendChunkCrcs(bytes);
-    std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
-    if (stream == nullptr)
-        return 0;
 
     const int objects = platform::LiveObjectCount();
     const int dcs = platform::LiveDCCount();
-    const bool shown = modPNG::LoadPngPreviewFromStream(stream, box);
+    const bool shown = modPNG::LoadPngPreviewFromMemory(bytes, box);
     // Every path releases what it made, and a shown picture fills the box.
     if (platform::LiveObjectCount() != objects || platform::LiveDCCount() != dcs)
         std::abort();

@@ -5,7 +5,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <csetjmp>
 #include <memory>
 #include <new>
@@ -19,22 +21,76 @@ const int PreviewTransforms = PNG_TRANSFORM_STRIP_ALPHA | PNG_TRANSFORM_PACKING 
 namespace {
 
 // ---------------------------------------------------------------------------
-// The binding. libpng is linked directly, and the stream functions are the C
-// library's own, except that the open goes through the platform's regular-file
-// open: it never blocks (a FIFO or a device in the cache cannot freeze the
-// window) and takes nothing but a regular file.
+// The binding. libpng is linked directly; its input is a PngSource. A file
+// is opened through the platform's regular-file open (never blocking: a FIFO
+// or a device in the cache cannot freeze the window; nothing but a regular
+// file) and read straight from its descriptor through a small buffer: no C
+// stream, no switch back to blocking mode, which a small emoticon would pay
+// for as much as it pays for its decode.
 
-std::FILE* crt_fopen(const char* path, const char* mode, platform::LinkPolicy links)
+class FileSource final : public PngSource {
+public:
+    explicit FileSource(platform::UniqueFd fd) : fd_(std::move(fd)) {}
+    std::ptrdiff_t Read(void* buffer, std::size_t size) override
+    {
+        auto* out = static_cast<unsigned char*>(buffer);
+        std::size_t done = 0;
+        while (done < size) {
+            if (next_ == end_) {
+                // Large requests go straight to the caller's memory.
+                if (size - done >= sizeof buffer_) {
+                    const ssize_t got = platform::ReadSome(fd_.get(), out + done, size - done);
+                    if (got <= 0)
+                        return got < 0 && done == 0 ? -1 : static_cast<std::ptrdiff_t>(done);
+                    done += static_cast<std::size_t>(got);
+                    continue;
+                }
+                const ssize_t got = platform::ReadSome(fd_.get(), buffer_, sizeof buffer_);
+                if (got <= 0)
+                    return got < 0 && done == 0 ? -1 : static_cast<std::ptrdiff_t>(done);
+                next_ = 0;
+                end_ = static_cast<std::size_t>(got);
+            }
+            const std::size_t take = std::min(size - done, end_ - next_);
+            std::memcpy(out + done, buffer_ + next_, take);
+            next_ += take;
+            done += take;
+        }
+        return static_cast<std::ptrdiff_t>(done);
+    }
+    void Close() override { fd_.Close(); }
+
+private:
+    platform::UniqueFd fd_;
+    unsigned char buffer_[16 * 1024];
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+};
+
+// The binding's stream functions: open (regular files only), read all of a
+// request or fail, close.
+std::unique_ptr<PngSource> crt_fopen(const char* path, platform::LinkPolicy links)
 {
-    return platform::OpenRegularFileStream(path, links, mode);
+    platform::UniqueFd fd = platform::OpenRegularFileNonBlocking(path, links);
+    if (!fd)
+        return nullptr;
+    return std::make_unique<FileSource>(std::move(fd));
 }
 
-std::size_t crt_fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream)
+std::size_t crt_fread(void* buffer, std::size_t size, PngSource& source)
 {
-    return std::fread(buffer, size, count, stream);
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const std::ptrdiff_t got = source.Read(out + done, size - done);
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
-int crt_fclose(std::FILE* stream) { return std::fclose(stream); }
+void crt_fclose(PngSource& source) { source.Close(); }
 
 // ---------------------------------------------------------------------------
 // Limits. libpng's own defaults depend on how it was built; these are set on
@@ -62,7 +118,7 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // What one decode holds, as raw handles so that ReadHeader and ReadRows can
 // work on them across setjmp and longjmp.
 struct Decoder {
-    std::FILE* stream = nullptr;
+    PngSource* source = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_infop endInfo = nullptr;
@@ -81,9 +137,9 @@ bool RowsComplete(png_structp png, png_infop info)
 // big-endian.
 constexpr png_uint_32 ChunkIDAT = png_uint_32{'I'} << 24 | png_uint_32{'D'} << 16 | png_uint_32{'A'} << 8 | 'T';
 
-// libpng's input: the stream, read with crt_fread as png_init_io would, but
-// counting the image data that comes after the last row. (libpng reads that
-// surplus while it finishes the last row, inside png_read_image.)
+// libpng's input: the source, read with crt_fread, counting the image data
+// that comes after the last row. (libpng reads that surplus while it
+// finishes the last row, inside png_read_image.)
 void ReadFromStream(png_structp png, png_bytep data, std::size_t length)
 {
     auto* d = static_cast<Decoder*>(png_get_io_ptr(png));
@@ -93,15 +149,15 @@ void ReadFromStream(png_structp png, png_bytep data, std::size_t length)
         if (d->surplusBytes > MaxSurplusImageBytes)
             png_error(png, "Too much image data");
     }
-    if (crt_fread(data, 1, length, d->stream) != length)
+    if (crt_fread(data, length, *d->source) != length)
         png_error(png, "Read Error");
 }
 
 // Owns a Decoder's handles and releases them in the loader's order: the read
-// state with both infos, then the stream.
+// state with both infos, then the source.
 class DecodeSession {
 public:
-    explicit DecodeSession(std::FILE* stream) { decoder.stream = stream; }
+    explicit DecodeSession(PngSource& source) { decoder.source = &source; }
     ~DecodeSession() { Release(); }
     DecodeSession(const DecodeSession&) = delete;
     DecodeSession& operator=(const DecodeSession&) = delete;
@@ -110,9 +166,9 @@ public:
     {
         if (decoder.png != nullptr)
             png_destroy_read_struct(&decoder.png, &decoder.info, &decoder.endInfo);
-        if (decoder.stream != nullptr) {
-            crt_fclose(decoder.stream);
-            decoder.stream = nullptr;
+        if (decoder.source != nullptr) {
+            crt_fclose(*decoder.source);
+            decoder.source = nullptr;
         }
     }
 
@@ -184,7 +240,7 @@ bool ReadRows(Decoder* d, png_bytepp rows)
 bool Open(Decoder& d)
 {
     png_byte signature[8] = {};
-    crt_fread(signature, 1, sizeof signature, d.stream);
+    crt_fread(signature, sizeof signature, *d.source);
     if (png_sig_cmp(signature, 0, sizeof signature) != 0)
         return false;
 
@@ -207,9 +263,12 @@ std::int32_t ToScaleUnits(double value) { return static_cast<std::int32_t>(std::
 // is nowhere: each pixel of the box is written once.
 bool ShowInBox(cDIBSection& bitmap, std::int32_t width, std::int32_t height, platform::PictureBox& box)
 {
-    box.SetWidth(ToScaleUnits(box.ScaleX(width, platform::vbPixels, box.ScaleMode())));
-    box.SetHeight(ToScaleUnits(box.ScaleY(height, platform::vbPixels, box.ScaleMode())));
-    if (box.WidthPixels() != width || box.HeightPixels() != height)
+    // One resize to the final size: width then height would pass through a
+    // bitmap of the new width and the old height, which for a wide picture
+    // after a tall one can exceed what the drawing surface makes.
+    if (!box.SetSize(ToScaleUnits(box.ScaleX(width, platform::vbPixels, box.ScaleMode())),
+                     ToScaleUnits(box.ScaleY(height, platform::vbPixels, box.ScaleMode()))) ||
+        box.WidthPixels() != width || box.HeightPixels() != height)
         return false;
     box.ClsAround(width, height);
     bitmap.PaintPicture(box.hDC(), 0, 0, width, height, 0, 0, platform::SRCCOPY);
@@ -219,15 +278,13 @@ bool ShowInBox(cDIBSection& bitmap, std::int32_t width, std::int32_t height, pla
 
 } // namespace
 
-bool LoadPngPreviewFromStream(std::FILE* stream, platform::PictureBox& pictureBox)
+bool LoadPngPreviewFrom(PngSource& source, platform::PictureBox& pictureBox)
 {
-    if (stream == nullptr)
-        return false;
     // Declared before the session, so that on every path the read state and
-    // the stream go first, then the bitmap, then the row table.
+    // the source go first, then the bitmap, then the row table.
     std::vector<png_bytep> rows;
     std::unique_ptr<cDIBSection> bitmap;
-    DecodeSession session(stream);
+    DecodeSession session(source);
     Decoder& d = session.decoder;
     if (!Open(d))
         return false;
@@ -280,10 +337,25 @@ bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBo
     // A NUL inside the path would name another file once handed on as a C string.
     if (fullPath.find('\0') != std::string::npos)
         return false;
-    std::FILE* stream = crt_fopen(fullPath.c_str(), "rb", links);
-    if (stream == nullptr)
+    const std::unique_ptr<PngSource> source = crt_fopen(fullPath.c_str(), links);
+    if (!source)
         return false;
-    return LoadPngPreviewFromStream(stream, pictureBox);
+    return LoadPngPreviewFrom(*source, pictureBox);
+}
+
+std::ptrdiff_t MemorySource::Read(void* buffer, std::size_t size)
+{
+    const std::size_t take = std::min(size, bytes_.size() - next_);
+    if (take != 0)
+        std::memcpy(buffer, bytes_.data() + next_, take);
+    next_ += take;
+    return static_cast<std::ptrdiff_t>(take);
+}
+
+bool LoadPngPreviewFromMemory(std::span<const unsigned char> bytes, platform::PictureBox& pictureBox)
+{
+    MemorySource source(bytes);
+    return LoadPngPreviewFrom(source, pictureBox);
 }
 
 } // namespace modPNG

@@ -3,8 +3,9 @@
 
 #include "RegularFile.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -23,10 +24,33 @@ namespace modPNG {
 bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBox,
                     platform::LinkPolicy links = platform::LinkPolicy::NoFollow);
 
-// The same preview on a stream that is already open for reading at the first
-// byte of the PNG data (e.g. fmemopen over a buffer). The stream is always
-// closed before the call returns.
-bool LoadPngPreviewFromStream(std::FILE* stream, platform::PictureBox& pictureBox);
+// Where the PNG data of a preview comes from.
+class PngSource {
+public:
+    virtual ~PngSource() = default;
+    // Fills up to size bytes: how many (0 at the end of the data), or -1 on
+    // a failed read.
+    virtual std::ptrdiff_t Read(void* buffer, std::size_t size) = 0;
+    // Lets go of what the source holds (a file); called once the decoder's
+    // state is gone, before the bitmap goes.
+    virtual void Close() {}
+};
+
+// PNG data held in memory (a body decoded from a browser's cache).
+class MemorySource final : public PngSource {
+public:
+    explicit MemorySource(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+    std::ptrdiff_t Read(void* buffer, std::size_t size) override;
+
+private:
+    std::span<const unsigned char> bytes_;
+    std::size_t next_ = 0;
+};
+
+// The same preview on any source positioned at the first byte of the PNG
+// data. The source is closed before the call returns.
+bool LoadPngPreviewFrom(PngSource& source, platform::PictureBox& pictureBox);
+bool LoadPngPreviewFromMemory(std::span<const unsigned char> bytes, platform::PictureBox& pictureBox);
 
 // The libpng transforms the preview decodes with, as a png_read_png mask:
 // palette and low-bit grey expanded to 8 bits, grey to RGB, 16-bit samples

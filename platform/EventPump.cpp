@@ -9,7 +9,13 @@ EventPump* current = nullptr;
 void DoEvents()
 {
     if (current != nullptr)
-        current->DeliverPending();
+        current->DeliverPending(true);
+}
+
+void DoEventsHoldingInput()
+{
+    if (current != nullptr)
+        current->DeliverPending(false);
 }
 
 ScopedEventPump::ScopedEventPump(EventPump& pump) : previous_(current) { current = &pump; }

@@ -8,10 +8,17 @@ namespace platform {
 // Delivers every pending window event, then returns.
 void DoEvents();
 
+// Delivers pending window events but holds back the user's input (keys,
+// mouse clicks), which waits until the event loop runs again: a window
+// repaints while a long task runs, yet no click can act on data the task is
+// changing.
+void DoEventsHoldingInput();
+
 class EventPump {
 public:
     virtual ~EventPump() = default;
-    virtual void DeliverPending() = 0;
+    // withInput false: keyboard and mouse events stay queued.
+    virtual void DeliverPending(bool withInput) = 0;
 };
 
 // Installs a pump for the lifetime of this object and puts the previous one

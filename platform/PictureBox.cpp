@@ -70,6 +70,10 @@ std::int32_t PictureBox::Height() const { return heightPixels_ * TwipsPerPixel; 
 
 void PictureBox::SetWidth(std::int32_t twips) { Resize(TwipsToPixels(twips), heightPixels_); }
 void PictureBox::SetHeight(std::int32_t twips) { Resize(widthPixels_, TwipsToPixels(twips)); }
+bool PictureBox::SetSize(std::int32_t widthTwips, std::int32_t heightTwips)
+{
+    return Resize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+}
 
 bool PictureBox::EnsureDC()
 {

@@ -48,6 +48,11 @@ public:
     std::int32_t Height() const;
     void SetWidth(std::int32_t twips);
     void SetHeight(std::int32_t twips);
+    // Both sides at once, in twips: one new image of the final size, never
+    // an intermediate one of the new width and the old height (which may be
+    // far larger than either). False, box unchanged, when no image of that
+    // size can be made.
+    bool SetSize(std::int32_t widthTwips, std::int32_t heightTwips);
     std::int32_t WidthPixels() const { return widthPixels_; }
     std::int32_t HeightPixels() const { return heightPixels_; }
 
@@ -105,7 +110,7 @@ private:
     std::int64_t stride_ = 0;
     // A new or cleared image is filled with the background colour only when
     // its pixels are next used, so that a preview, which resizes the box
-    // twice and then covers all of it, fills nothing. The colour is the one
+    // and then covers all of it, fills nothing. The colour is the one
     // of the time of the clear.
     mutable bool clearPending_ = false;
     RgbColour pendingColour_;

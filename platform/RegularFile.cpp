@@ -22,7 +22,7 @@ int KindError(mode_t mode)
 
 } // namespace
 
-UniqueFd OpenRegularFile(const std::string& path, LinkPolicy links, int* error)
+UniqueFd OpenRegularFileNonBlocking(const std::string& path, LinkPolicy links, int* error)
 {
     const auto fail = [error](int err) {
         if (error)
@@ -49,12 +49,22 @@ UniqueFd OpenRegularFile(const std::string& path, LinkPolicy links, int* error)
         return fail(errno);
     if (const int err = KindError(st.st_mode))
         return fail(err);
-    // A regular file never blocks; reads go back to the ordinary mode (the
-    // only status flag set was this one).
-    if (::fcntl(fd.get(), F_SETFL, 0) != 0)
-        return fail(errno);
     if (error)
         *error = 0;
+    return fd;
+}
+
+UniqueFd OpenRegularFile(const std::string& path, LinkPolicy links, int* error)
+{
+    UniqueFd fd = OpenRegularFileNonBlocking(path, links, error);
+    // A regular file never blocks; reads go back to the ordinary mode (the
+    // only status flag set was this one), for callers that hand the
+    // descriptor on.
+    if (fd && ::fcntl(fd.get(), F_SETFL, 0) != 0) {
+        if (error)
+            *error = errno;
+        return UniqueFd();
+    }
     return fd;
 }
 

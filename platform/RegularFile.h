@@ -28,6 +28,10 @@ enum class LinkPolicy {
 // check elsewhere is still caught; no byte is read before it.
 UniqueFd OpenRegularFile(const std::string& path, LinkPolicy links, int* error = nullptr);
 
+// The same, left in non-blocking mode: reads of a regular file never block,
+// so a reader that only reads saves the system call that switches back.
+UniqueFd OpenRegularFileNonBlocking(const std::string& path, LinkPolicy links, int* error = nullptr);
+
 // The same, as a C stream in a reading mode ("rb") that owns its descriptor:
 // for libraries that read from a FILE*. Null, with *error, on failure.
 std::FILE* OpenRegularFileStream(const std::string& path, LinkPolicy links, const char* mode = "rb",

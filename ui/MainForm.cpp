@@ -178,15 +178,17 @@ void MainForm::Form_Load()
 void MainForm::SearchButton_Click()
 {
     StatusLabel.setText(QStringLiteral("Looking for Picture and Emotions Files..."));
-    platform::DoEvents();
-    MAinModule::FindCachedImages(Dir1, File1);
-    cacheIndex_ = MAinModule::ReadCacheIndex(Dir1);
+    // The status line repaints, but clicks and keys wait until the list
+    // matches the table again: a tick or a Save made meanwhile would act on
+    // records the search is replacing.
+    platform::DoEventsHoldingInput();
+    const MAinModule::SearchOutcome outcome = MAinModule::FindCachedImages(Dir1, File1);
+    cacheIndex_ = outcome == MAinModule::SearchOutcome::Searched ? MAinModule::ReadCacheIndex(Dir1) : UrlCacheIndex();
     StatusLabel.setText(QStringLiteral("Refreshing Picture and Emotions Files..."));
-    platform::DoEvents();
+    platform::DoEventsHoldingInput();
     ImageList.Clear();
     platform::SetMousePointer(platform::vbHourglass);
-    // A search nested in one of the DoEvents above may have changed the
-    // count; the refill uses the table as it stands now, read once.
+    // The refill uses the table as it stands now, read once.
     const std::int16_t count = MAinModule::ImageCount;
     for (std::int16_t slot = 1; slot <= count && MAinModule::IsValidSlot(slot); ++slot) {
         const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];

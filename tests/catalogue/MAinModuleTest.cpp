@@ -285,13 +285,17 @@ TEST_F(CrawlTest, AFolderThatCannotBeWalkedEndsTheCrawlWithOneMessage)
         bool namesCacheRoot;
         int style;
         int pointer;  // while the box shows
+        MAinModule::SearchOutcome outcome;
     };
     const Case cases[] = {
-        {"no cache folder", "", {}, "Could not read the folder: ", true, 16, platform::vbDefault},
-        {"no sub-folder", "", {"cache/only.bin"}, "The folder has no sub-folders: ", true, 16, platform::vbDefault},
+        {"no cache folder", "", {}, "Could not read the folder: ", true, 16, platform::vbDefault,
+         MAinModule::SearchOutcome::FolderUnreadable},
+        {"no sub-folder", "", {"cache/only.bin"}, "The folder has no sub-folders: ", true, 16, platform::vbDefault,
+         MAinModule::SearchOutcome::NoSubFolder},
         // The registry's own box is enough; it shows while the hourglass does.
         {"no registry key", "WINE REGISTRY Version 2\n", {"cache/Content.IE5/x/a.bin"},
-         "Could not open the key: \\" + shellFolders, false, 48, platform::vbHourglass},
+         "Could not open the key: \\" + shellFolders, false, 48, platform::vbHourglass,
+         MAinModule::SearchOutcome::RegistryFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,13 +309,18 @@ TEST_F(CrawlTest, AFolderThatCannotBeWalkedEndsTheCrawlWithOneMessage)
         for (const std::string& file : c.files)
             fresh.MakeFile(file);
 
-        Crawl();
+        const std::string before = Dir1.Path();
+        boxes.shown.clear();
+        const MAinModule::SearchOutcome outcome = MAinModule::FindCachedImages(Dir1, File1);
 
         EXPECT_EQ(ImageCount, 0);
+        EXPECT_EQ(outcome, c.outcome);
         const std::string prompt = c.prompt + (c.namesCacheRoot ? fresh.OnDriveC("cache") : "");
         EXPECT_EQ(boxes.shown, (std::vector<PointerNotingBox::Entry>{{prompt, c.style, "Error", c.pointer}}));
         if (!c.namesCacheRoot) {
             EXPECT_EQ(MAinModule::CacheFolder, "\\Content.IE5");
+            // "\Content.IE5" alone names a folder at the root: never looked at.
+            EXPECT_EQ(Dir1.Path(), before);
         }
     }
 }

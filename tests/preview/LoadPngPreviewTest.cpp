@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -129,6 +129,30 @@ TEST(LoadPngPreview, SecondPreviewReplacesTheFirst)
     EXPECT_TRUE(ShowsFixture(box, large));
 }
 
+// A wide picture right after a tall one: a resize in two steps would pass
+// through a 20000 x 20000 image, past what the drawing surface makes.
+TEST(LoadPngPreview, WidePictureAfterTallOneShowsAtOnce)
+{
+    TempDir dir;
+    pngfixture::Fixture tall;
+    tall.width = 1;
+    tall.height = 20000;
+    tall.colorType = 0;
+    pngfixture::Fixture wide = tall;
+    wide.width = 20000;
+    wide.height = 1;
+    ASSERT_TRUE(pngfixture::Write(dir.File("tall.png"), tall));
+    ASSERT_TRUE(pngfixture::Write(dir.File("wide.png"), wide));
+
+    platform::PictureBox box(20, 10);
+    ASSERT_TRUE(modPNG::LoadPngPreview(dir.File("tall.png"), box));
+    EXPECT_TRUE(ShowsFixture(box, tall));
+    ASSERT_TRUE(modPNG::LoadPngPreview(dir.File("wide.png"), box));
+    EXPECT_TRUE(ShowsFixture(box, wide));
+    ASSERT_TRUE(modPNG::LoadPngPreview(dir.File("tall.png"), box));
+    EXPECT_TRUE(ShowsFixture(box, tall));
+}
+
 // Every way a file can fail: the result is False, the box keeps the picture
 // it showed, and no bitmap, device context or file stays open.
 TEST(LoadPngPreview, FailuresLeaveTheBoxAsItWasAndReleaseEverything)
@@ -194,11 +218,33 @@ TEST(LoadPngPreview, FailuresLeaveTheBoxAsItWasAndReleaseEverything)
     }
 }
 
-double SecondsFor(const std::string& path, platform::PictureBox& box, bool& result)
+// Counts the bytes the preview reads: the work a hostile file can cause
+// shows there, whatever else the machine is doing.
+class CountingSource final : public modPNG::PngSource {
+public:
+    explicit CountingSource(const Bytes& bytes) : inner_(bytes) {}
+    std::ptrdiff_t Read(void* buffer, std::size_t size) override
+    {
+        const std::ptrdiff_t got = inner_.Read(buffer, size);
+        if (got > 0)
+            read += static_cast<std::size_t>(got);
+        return got;
+    }
+    std::size_t read = 0;
+
+private:
+    modPNG::MemorySource inner_;
+};
+
+// Processor time this thread spends on one preview: unlike the time on the
+// clock, other processes do not add to it.
+double ThreadSecondsFor(const std::string& path, platform::PictureBox& box, bool& result)
 {
-    const auto start = std::chrono::steady_clock::now();
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     result = modPNG::LoadPngPreview(path, box);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
 }
 
 // Headers that claim more than the preview may hold are refused before any
@@ -221,13 +267,15 @@ TEST(LoadPngPreview, OversizedHeadersAreRefusedAtOnce)
     const Held held = HeldNow();
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const Bytes file = previewtest::Concat({previewtest::Signature(), previewtest::Ihdr(size.width, size.height, 8, 2),
+                                                someData, previewtest::Chunk("IEND", {})});
         const std::string path = dir.File("huge.png");
-        ASSERT_TRUE(pngfixture::WriteBytes(path, previewtest::Concat({previewtest::Signature(),
-                                                                      previewtest::Ihdr(size.width, size.height, 8, 2),
-                                                                      someData, previewtest::Chunk("IEND", {})})));
-        bool result = true;
-        EXPECT_LT(SecondsFor(path, box, result), 0.25);
-        EXPECT_FALSE(result);
+        ASSERT_TRUE(pngfixture::WriteBytes(path, file));
+        EXPECT_FALSE(modPNG::LoadPngPreview(path, box));
+        // Refused on the header: no byte of image data was read.
+        CountingSource source(file);
+        EXPECT_FALSE(modPNG::LoadPngPreviewFrom(source, box));
+        EXPECT_LE(source.read, previewtest::Signature().size() + 25 + 8);
         EXPECT_EQ(platform::ImageOfBox(box), before);
         EXPECT_EQ(HeldNow(), held);
     }
@@ -263,7 +311,7 @@ TEST(LoadPngPreview, CompressedChunkBombsAreNotInflated)
         const std::string path = dir.File("bomb.png");
         ASSERT_TRUE(pngfixture::WriteBytes(path, file));
         bool result = false;
-        EXPECT_LT(SecondsFor(path, box, result), 0.25);
+        EXPECT_LT(ThreadSecondsFor(path, box, result), 0.25);
         ASSERT_TRUE(result);
         ASSERT_EQ(box.WidthPixels(), 6);
         ASSERT_EQ(box.HeightPixels(), 4);
@@ -285,10 +333,14 @@ TEST(LoadPngPreview, SurplusImageDataIsRefusedEarly)
 
     const QImage before = platform::ImageOfBox(box);
     const Held held = HeldNow();
-    ASSERT_TRUE(pngfixture::WriteBytes(dir.File("surplus.png"), previewtest::RawRgbPng(7, 5, std::uint64_t{1} << 28)));
-    bool result = true;
-    EXPECT_LT(SecondsFor(dir.File("surplus.png"), box, result), 0.25);
-    EXPECT_FALSE(result);
+    const Bytes surplus = previewtest::RawRgbPng(7, 5, std::uint64_t{1} << 28);
+    ASSERT_TRUE(pngfixture::WriteBytes(dir.File("surplus.png"), surplus));
+    EXPECT_FALSE(modPNG::LoadPngPreview(dir.File("surplus.png"), box));
+    // Refused within a few kilobytes of the surplus, not at its end.
+    CountingSource source(surplus);
+    EXPECT_FALSE(modPNG::LoadPngPreviewFrom(source, box));
+    EXPECT_LT(source.read, 32u * 1024);
+    EXPECT_GT(surplus.size(), 200u * 1024);
     EXPECT_EQ(platform::ImageOfBox(box), before);
     EXPECT_EQ(HeldNow(), held);
 }

@@ -203,9 +203,10 @@ TEST(PreviewCommand, AFailedWriteIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"in.png", "old.bmp"}));
 }
 
-// Hostile files cost little: a header that claims 10^10 pixels, and a
-// text chunk that would inflate to 256 MiB.
-TEST(PreviewCommand, HostileFilesAreDealtWithQuicklyInLittleMemory)
+// Hostile files cost little memory: a header that claims 10^10 pixels, and
+// a text chunk that would inflate to 256 MiB. (Their cost in time is the
+// in-process tests' and the benches' to bound.)
+TEST(PreviewCommand, HostileFilesAreDealtWithInLittleMemory)
 {
     TempDir dir;
     const Bytes huge = previewtest::Concat({previewtest::Signature(), previewtest::Ihdr(100000, 100000, 8, 2),
@@ -224,11 +225,9 @@ TEST(PreviewCommand, HostileFilesAreDealtWithQuicklyInLittleMemory)
     ASSERT_TRUE(pngfixture::WriteBytes(dir.File("bomb.png"), withBomb));
     const ProgramOutcome refused = RunCli({"preview", dir.File("huge.png"), dir.File("huge.bmp")});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_LT(refused.seconds, 2.0);
     EXPECT_LT(refused.peakKiB, 100 * 1024);
     const ProgramOutcome shown = RunCli({"preview", dir.File("bomb.png"), dir.File("bomb.bmp")});
     EXPECT_EQ(shown.exitCode, 0);
-    EXPECT_LT(shown.seconds, 2.0);
     EXPECT_LT(shown.peakKiB, 100 * 1024);
     EXPECT_FALSE(fs::exists(dir.File("huge.bmp")));
     EXPECT_TRUE(fs::exists(dir.File("bomb.bmp")));

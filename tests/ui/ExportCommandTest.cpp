@@ -108,4 +108,16 @@ TEST_F(ExportCommandTest, FailuresGiveExitStatusOne)
     EXPECT_EQ(ReadFile(target.Path() + "/one (2).png"), "later one");
 }
 
+// A search that failed leaves nothing to copy: no copy, no word of success.
+TEST_F(ExportCommandTest, AFailedSearchCopiesNothingAndClaimsNothing)
+{
+    prefix.WriteUserReg("WINE REGISTRY Version 2\n");
+    const ProgramOutcome run = RunCli({Target()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("Error: Could not open the key: \\Software\\", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("copied"), std::string::npos) << run.err;
+    EXPECT_EQ(FilesInTarget(), 0u);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 
 #include "MAinModule.h"
+#include "EventPump.h"
 #include "MainFormFixture.h"
 #include "MousePointer.h"
 #include "PngFixture.h"
@@ -152,6 +153,33 @@ TEST_F(MainFormTest, SearchListsEveryFileInCrawlOrderAndReportsTheCount)
     EXPECT_TRUE(painted.texts.contains("Looking for Picture and Emotions Files...")) << painted.texts.join('|').toStdString();
     EXPECT_TRUE(painted.texts.contains("Refreshing Picture and Emotions Files...")) << painted.texts.join('|').toStdString();
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Records how the search lets pending events run, and runs them as Qt would.
+class RecordingPump final : public platform::EventPump {
+public:
+    void DeliverPending(bool withInput) override
+    {
+        calls.push_back(withInput);
+        QCoreApplication::processEvents(withInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
+    std::vector<bool> calls;
+};
+
+// The status line repaints during a search, but no click or key is taken
+// until the list matches the table again.
+TEST_F(MainFormTest, SearchRepaintsButHoldsBackInput)
+{
+    prefix.MakeFile("cache/Content.IE5/A/alpha.bin");
+    RecordingPump pump;
+    platform::ScopedEventPump pumpInstalled(pump);
+    PaintedTexts painted(Status());
+
+    Button("SearchButton").click();
+
+    EXPECT_EQ(pump.calls, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(painted.texts.contains("Looking for Picture and Emotions Files..."));
+    EXPECT_EQ(Entries(), (QStringList{"alpha.bin"}));
 }
 
 TEST_F(MainFormTest, SearchThatFindsNothingStillEnablesTheItemButtons)

@@ -147,8 +147,8 @@ TEST_F(PreviewTest, TheCacheIndexAddsTheAddressWhereItKnowsTheFile)
     EXPECT_EQ(boxes.shown[0].prompt, "Properties of big.bin\rPath: " + folder + "\rFilename: big.bin\r" +
                                          "Full Path and Filename: " + folder +
                                          "/big.bin\rAddress: http://example.test/pics/big.png\r");
-    EXPECT_EQ(boxes.shown[1].prompt, MainForm::PropertiesText(MAinModule::ImageRecords[1]));
-    EXPECT_EQ(boxes.shown[1].prompt.find("Address"), std::string::npos);
+    EXPECT_EQ(boxes.shown[1].prompt, "Properties of big.bin\rPath: " + ie5 + "/A\rFilename: big.bin\r" +
+                                         "Full Path and Filename: " + ie5 + "/A/big.bin\r");
 }
 
 } // namespace
