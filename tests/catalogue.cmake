@@ -16,3 +16,7 @@ gtest_discover_tests(catalogue_tests PROPERTIES ENVIRONMENT "${GLINTROVE_TEST_EN
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/UrlCacheIndexTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_urlcachefixture)
 target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# The Firefox cache2 entry reader, on the sample caches and on entries the fixture writes.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/FirefoxCacheEntryTest.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/FirefoxSampleCacheTest.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_firefoxfixture)
