@@ -16,3 +16,8 @@ gtest_discover_tests(catalogue_tests PROPERTIES ENVIRONMENT "${GLINTROVE_TEST_EN
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/UrlCacheIndexTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_urlcachefixture)
 target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# The Chromium Simple Cache reader, on the sample cache and on files the fixture writes.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ChromiumResponseInfoTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheIndexTest.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_simplecachefixture)
