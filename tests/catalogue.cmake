@@ -20,3 +20,8 @@ target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_SOURCE_DIR="${PROJE
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/FirefoxCacheEntryTest.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/FirefoxSampleCacheTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_firefoxfixture)
+# The Chromium Simple Cache reader, on the sample cache and on files the fixture writes.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ChromiumResponseInfoTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheIndexTest.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_simplecachefixture)

@@ -1,0 +1,19 @@
+#pragma once
+// Reader for the index of Chromium's Simple Cache, `index-dir/the-real-index`
+// in the cache folder: a pickle (u32 payload size, u32 CRC) holding a header
+// {u64 magic, u32 version, u64 entry count, u64 cache size, u32 reason (from
+// version 7)} and then, per entry, {u64 entry hash, i64 last used (Chromium
+// time, whole seconds), u64 size}. The browser rewrites it now and then, so it
+// may lag behind the entry files; it is never needed to list them.
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+
+// Entry hash (as in the entry's file name) -> last use, microseconds since
+// 1970-01-01 UTC. Entries without a usable time are left out. A file that is
+// not an index of a known version (6 to 9) gives an empty map; one cut short
+// or whose count lies gives the entries that are wholly there. The CRC is not
+// checked: a time is only used to order entries. Linear in the bytes; the
+// count read never sizes an allocation.
+std::unordered_map<std::uint64_t, std::int64_t> ParseSimpleCacheIndex(std::span<const unsigned char> bytes);
