@@ -16,3 +16,6 @@ gtest_discover_tests(catalogue_tests PROPERTIES ENVIRONMENT "${GLINTROVE_TEST_EN
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/UrlCacheIndexTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_urlcachefixture)
 target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# Undoing Content-Encoding, on bodies the encoder fixture compresses and on the sample caches.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingTest.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_contentencoder)
