@@ -19,3 +19,6 @@ target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_SOURCE_DIR="${PROJE
 # Undoing Content-Encoding, on bodies the encoder fixture compresses and on the sample caches.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_contentencoder)
+# Finding the browser caches of a home folder, on fixture homes and the sample home.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFinderTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/FirefoxProfilesTest.cpp)
