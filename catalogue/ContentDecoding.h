@@ -49,8 +49,9 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
                     std::uint64_t maxOutput, const Sink& sink);
 
 // The first n decoded bytes (fewer when the body is shorter, or when it turns
-// out corrupt after them: a body cut short still shows how it starts). Reads
-// and decodes no more input than it takes to produce them.
+// out corrupt after them: a body cut short still shows how it starts). Decodes
+// no more than it takes to produce them, and reads little more: the first
+// read is a few KiB.
 std::vector<unsigned char> DecodedPrefix(Encoding encoding, const ByteSource& source, std::uint64_t offset,
                                          std::uint64_t length, std::size_t n);
 

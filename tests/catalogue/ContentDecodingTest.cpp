@@ -211,7 +211,8 @@ TEST(ContentDecoding, PrefixReadsLittleOfALargeBody)
         SCOPED_TRACE(coding.name);
         const Bytes encoded = contentencoder::Encode(coding.wrapping, body);
         const WatchedSource source(encoded);
-        EXPECT_EQ(DecodedPrefix(coding.encoding, source, 0, encoded.size(), 33), Bytes(body.begin(), body.begin() + 33));
+        EXPECT_EQ(DecodedPrefix(coding.encoding, source, 0, encoded.size(), 33),
+                  Bytes(body.begin(), body.begin() + 33));
         EXPECT_LE(source.bytesRead, 64u * 1024) << "of " << encoded.size();
     }
     const WatchedSource plain(body);
