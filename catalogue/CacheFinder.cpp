@@ -104,8 +104,17 @@ std::int64_t LastUsed(const std::string& folder, std::string_view inner)
     return std::max(outer, platform::ModificationTimeMicros(JoinPath(folder, inner)).value_or(0));
 }
 
-// Where the Firefox profile names of one home (the main one, a snap's, a
-// flatpak's) are kept: the folders that may hold profiles.ini.
+bool IsFirefoxCache(const std::string& cache2) { return IsFolder(cache2) && IsFolder(JoinPath(cache2, "entries")); }
+
+std::string_view WithoutTrailingSlashes(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+// The profiles one profiles.ini lists, and the folder it sits in (where
+// relative paths start).
 struct ProfileList {
     std::string folder;
     std::vector<FirefoxProfile> profiles;
@@ -137,7 +146,9 @@ void Finder::Add(CacheKind kind, std::string name, const std::string& folder, st
 
 std::vector<FoundCache> Finder::Take() &&
 {
-    const auto rank = [](CacheKind kind) { return kind == CacheKind::Firefox ? 0 : kind == CacheKind::Chromium ? 1 : 2; };
+    const auto rank = [](CacheKind kind) {
+        return kind == CacheKind::Firefox ? 0 : kind == CacheKind::Chromium ? 1 : 2;
+    };
     std::vector<std::tuple<int, std::string, std::size_t>> keys;
     for (std::size_t i = 0; i < found_.size(); ++i)
         keys.emplace_back(rank(found_[i].kind), platform::FoldCase(found_[i].name), i);
@@ -175,9 +186,7 @@ std::string ProfileName(const std::vector<ProfileList>& lists, const std::string
 {
     for (const ProfileList& list : lists) {
         for (const FirefoxProfile& profile : list.profiles) {
-            std::string_view path = profile.path;
-            while (path.size() > 1 && path.back() == '/')
-                path.remove_suffix(1);
+            const std::string_view path = WithoutTrailingSlashes(profile.path);
             const bool same = profile.isRelative ? path == folderName : path == JoinPath(list.folder, folderName);
             if (same && !profile.name.empty())
                 return profile.name;
@@ -190,7 +199,7 @@ void Finder::Firefox(const std::string& root, const std::vector<ProfileList>& li
 {
     for (const std::string& profile : Folders(root)) {
         const std::string cache2 = JoinPath(JoinPath(root, profile), "cache2");
-        if (IsFolder(cache2) && IsFolder(JoinPath(cache2, "entries")))
+        if (IsFirefoxCache(cache2))
             Add(CacheKind::Firefox, "Firefox (" + ProfileName(lists, profile) + ")", cache2, "entries");
     }
 }
@@ -245,19 +254,19 @@ void Finder::CacheRoot(const std::string& root, const std::vector<std::string>& 
             ChromiumFolder(folder, name);
         }
     }
-    // Profiles kept outside the profiles folder keep their cache inside.
+    // Profiles kept outside the folder of profiles.ini (Path= written out in
+    // full) keep their cache2 inside.
     for (const ProfileList& list : lists) {
         for (const FirefoxProfile& profile : list.profiles) {
-            if (profile.isRelative || profile.path.front() != '/' || profile.path.starts_with(list.folder + "/"))
+            const std::string_view path = WithoutTrailingSlashes(profile.path);
+            if (profile.isRelative || !path.starts_with('/') || path.starts_with(list.folder + "/"))
                 continue;
-            const std::string cache2 = JoinPath(profile.path, "cache2");
-            if (IsFolder(cache2) && IsFolder(JoinPath(cache2, "entries")))
-                Add(CacheKind::Firefox,
-                    "Firefox (" +
-                        (profile.name.empty() ? ProfileNameFromFolder(profile.path.substr(profile.path.rfind('/') + 1))
-                                              : profile.name) +
-                        ")",
-                    cache2, "entries");
+            const std::string cache2 = JoinPath(path, "cache2");
+            if (!IsFirefoxCache(cache2))
+                continue;
+            const std::string name =
+                profile.name.empty() ? ProfileNameFromFolder(path.substr(path.rfind('/') + 1)) : profile.name;
+            Add(CacheKind::Firefox, "Firefox (" + name + ")", cache2, "entries");
         }
     }
 }

@@ -66,18 +66,22 @@ TEST(CacheFinder, FindsEachBrowserFamilyInItsKnownPlaces)
 {
     FixtureHome home;
     // Firefox: named from either profiles.ini, else from the folder name.
-    home.File(".mozilla/firefox/profiles.ini", "[General]\nStartWithLastProfile=1\n\n"
-                                               "[Profile0]\r\nName=Work\r\nIsRelative=1\r\nPath=ab12cd34.default-release\r\n");
+    home.File(".mozilla/firefox/profiles.ini",
+              "[General]\nStartWithLastProfile=1\n\n"
+              "[Profile0]\r\nName=Work\r\nIsRelative=1\r\nPath=ab12cd34.default-release\r\n");
     home.File(".config/mozilla/firefox/profiles.ini",
               "[Profile0]\nName=Developer\nIsRelative=0\nPath=" + home.Path(".config/mozilla/firefox/q1w2.dev") +
-                  "\n[Profile1]\nName=Portable\nIsRelative=0\nPath=" + home.Path("usb/portable") + "\n");
+                  "\n[Profile1]\nName=Portable\nIsRelative=0\nPath=" + home.Path("usb/portable") +
+                  "\n[Profile2]\nIsRelative=0\nPath=" + home.Path("usb/k3j4.stick") + "/\n");
     home.FirefoxCache(".cache/mozilla/firefox/ab12cd34.default-release");
     home.FirefoxCache(".cache/mozilla/firefox/5t0eo8vr.default-esr");
     home.FirefoxCache(".cache/mozilla/firefox/q1w2.dev");
     home.FirefoxCache("usb/portable");
+    home.FirefoxCache("usb/k3j4.stick");
     home.File(".cache/mozilla/firefox/nocache.default/cache2/index");  // no entries folder
     home.FirefoxCache("snap/firefox/common/.cache/mozilla/firefox/s1.default");
-    home.File("snap/firefox/common/.mozilla/firefox/profiles.ini", "[Profile0]\nName=Snappy\nIsRelative=1\nPath=s1.default\n");
+    home.File("snap/firefox/common/.mozilla/firefox/profiles.ini",
+              "[Profile0]\nName=Snappy\nIsRelative=1\nPath=s1.default\n");
     home.FirefoxCache(".var/app/org.mozilla.firefox/cache/mozilla/firefox/f1.default-release");
     // Chromium-based browsers, with and without Cache_Data, known and not.
     home.SimpleCache(".cache/chromium/Default/Cache/Cache_Data");
@@ -120,6 +124,7 @@ TEST(CacheFinder, FindsEachBrowserFamilyInItsKnownPlaces)
         {"F Firefox (Developer)", ".cache/mozilla/firefox/q1w2.dev/cache2"},
         {"F Firefox (Portable)", "usb/portable/cache2"},
         {"F Firefox (Snappy)", "snap/firefox/common/.cache/mozilla/firefox/s1.default/cache2"},
+        {"F Firefox (stick)", "usb/k3j4.stick/cache2"},
         {"F Firefox (Work)", ".cache/mozilla/firefox/ab12cd34.default-release/cache2"},
         {"C Brave (Default)", ".cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data"},
         {"C Chromium (Default)", ".cache/chromium/Default/Cache/Cache_Data"},

@@ -26,7 +26,8 @@ TEST(FirefoxProfiles, ReadsTheProfileSectionsOfProfilesIni)
          "[General]\nStartWithLastProfile=1\nVersion=2\n\n[Install3B6073811A6ABF12]\nDefault=5t0eo8vr.default-esr\n",
          "default|29fw6691.default|rel;default-esr|5t0eo8vr.default-esr|rel;"},
         // CR LF, spaces around keys and values, comments, no final newline.
-        {"; written by hand\r\n[Profile0]\r\n  Name = My Work \r\nIsRelative=0\r\nPath=/data/ff/work", "My Work|/data/ff/work|abs;"},
+        {"; written by hand\r\n[Profile0]\r\n  Name = My Work \r\nIsRelative=0\r\nPath=/data/ff/work",
+         "My Work|/data/ff/work|abs;"},
         // Only Profile sections; one without a Path is no profile.
         {"[Install1]\nPath=x\n[Profile0]\nName=nopath\n[Profile1]\nPath=y.p\n", "|y.p|abs;"},
         // The first of a repeated key counts; an unclosed header is not a section.
