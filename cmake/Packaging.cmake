@@ -30,7 +30,8 @@ if(GLINTROVE_DPKG_SHLIBDEPS)
 else()
   list(APPEND glintrove_depends
        "libqt6widgets6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6core6 (>= 6.4)"
-       "libpng16-16 (>= 1.6.2)" "libstdc++6 (>= 12)" "libc6 (>= 2.34)")
+       "libpng16-16 (>= 1.6.2)" "libbrotli1 (>= 1.0)" "libzstd1 (>= 1.4.0)"
+       "libstdc++6 (>= 12)" "libc6 (>= 2.34)")
 endif()
 list(JOIN glintrove_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 

@@ -1,0 +1,311 @@
+#include "ContentDecoding.h"
+
+#define ZLIB_CONST
+#include <brotli/decode.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace ContentDecoding {
+namespace {
+
+// Reads start small, so that looking at a signature costs a few KiB of a large
+// body, and grow to a bound that keeps memory small and calls few.
+constexpr std::size_t kFirstRead = 4 * 1024;
+constexpr std::size_t kLargestRead = 64 * 1024;
+constexpr std::size_t kOutputPiece = 64 * 1024;
+// zstd bodies on the web keep to an 8 MiB window; a frame asking for a larger
+// one would make us allocate whatever its header says, so it is refused.
+constexpr int kZstdWindowLogMax = 23;
+
+// One step of a decoder: how much of the input it took, how much output it
+// wrote, and whether the stream has ended or turned out invalid.
+struct Step {
+    enum class State { Going, Ended, Failed };
+    std::size_t consumed = 0;
+    std::size_t produced = 0;
+    State state = State::Going;
+};
+
+class StreamDecoder {
+public:
+    StreamDecoder() = default;
+    virtual ~StreamDecoder() = default;
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+    // False when the library could not set itself up (no memory).
+    virtual bool Ready() const = 0;
+    // Decodes from in into out; inputEnds says that no input follows in.
+    virtual Step Run(std::span<const unsigned char> in, std::span<unsigned char> out, bool inputEnds) = 0;
+};
+
+class IdentityDecoder final : public StreamDecoder {
+public:
+    bool Ready() const override { return true; }
+    Step Run(std::span<const unsigned char> in, std::span<unsigned char> out, bool inputEnds) override
+    {
+        const std::size_t n = std::min(in.size(), out.size());
+        std::copy_n(in.begin(), n, out.begin());
+        return {n, n, inputEnds && n == in.size() ? Step::State::Ended : Step::State::Going};
+    }
+};
+
+// gzip, zlib and raw deflate: one inflater, told which wrapper to expect.
+class InflateDecoder final : public StreamDecoder {
+public:
+    explicit InflateDecoder(int windowBits) : ready_(inflateInit2(&stream_, windowBits) == Z_OK) {}
+    ~InflateDecoder() override
+    {
+        if (ready_)
+            inflateEnd(&stream_);
+    }
+    bool Ready() const override { return ready_; }
+    Step Run(std::span<const unsigned char> in, std::span<unsigned char> out, bool) override
+    {
+        stream_.next_in = in.data();
+        stream_.avail_in = static_cast<uInt>(in.size());
+        stream_.next_out = out.data();
+        stream_.avail_out = static_cast<uInt>(out.size());
+        const int result = inflate(&stream_, Z_NO_FLUSH);
+        Step step{in.size() - stream_.avail_in, out.size() - stream_.avail_out, Step::State::Going};
+        if (result == Z_STREAM_END)
+            step.state = Step::State::Ended;
+        // Z_BUF_ERROR only says that no progress was possible: the caller
+        // decides whether more input can still come.
+        else if (result != Z_OK && result != Z_BUF_ERROR)
+            step.state = Step::State::Failed;
+        return step;
+    }
+
+private:
+    z_stream stream_{};
+    bool ready_;
+};
+
+class BrotliDecoder final : public StreamDecoder {
+public:
+    BrotliDecoder() : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)) {}
+    bool Ready() const override { return state_ != nullptr; }
+    Step Run(std::span<const unsigned char> in, std::span<unsigned char> out, bool) override
+    {
+        std::size_t availableIn = in.size();
+        const std::uint8_t* nextIn = in.data();
+        std::size_t availableOut = out.size();
+        std::uint8_t* nextOut = out.data();
+        const BrotliDecoderResult result =
+            BrotliDecoderDecompressStream(state_.get(), &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
+        Step step{in.size() - availableIn, out.size() - availableOut, Step::State::Going};
+        if (result == BROTLI_DECODER_RESULT_SUCCESS)
+            step.state = Step::State::Ended;
+        else if (result == BROTLI_DECODER_RESULT_ERROR)
+            step.state = Step::State::Failed;
+        return step;
+    }
+
+private:
+    struct Destroy {
+        void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
+    };
+    std::unique_ptr<BrotliDecoderState, Destroy> state_;
+};
+
+class ZstdDecoder final : public StreamDecoder {
+public:
+    ZstdDecoder() : context_(ZSTD_createDCtx())
+    {
+        if (context_ && ZSTD_isError(ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, kZstdWindowLogMax)))
+            context_.reset();
+    }
+    bool Ready() const override { return context_ != nullptr; }
+    Step Run(std::span<const unsigned char> in, std::span<unsigned char> out, bool) override
+    {
+        ZSTD_inBuffer input{in.data(), in.size(), 0};
+        ZSTD_outBuffer output{out.data(), out.size(), 0};
+        const std::size_t result = ZSTD_decompressStream(context_.get(), &output, &input);
+        Step step{input.pos, output.pos, Step::State::Going};
+        if (ZSTD_isError(result))
+            step.state = Step::State::Failed;
+        // 0: a frame has ended and all of it has been handed out.
+        else if (result == 0)
+            step.state = Step::State::Ended;
+        return step;
+    }
+
+private:
+    struct Free {
+        void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
+    };
+    std::unique_ptr<ZSTD_DCtx, Free> context_;
+};
+
+// The window bits that make inflate expect the wrapper the body starts with:
+// a gzip header, a zlib header (method 8, a window of at most 32 KiB, a valid
+// check), or none.
+int InflateWindowBits(std::span<const unsigned char> head)
+{
+    if (head.size() >= 2 && head[0] == 0x1f && head[1] == 0x8b)
+        return 16 + MAX_WBITS;
+    if (head.size() >= 2 && (head[0] & 0x0f) == Z_DEFLATED && (head[0] >> 4) <= 7 &&
+        ((head[0] << 8) | head[1]) % 31 == 0)
+        return MAX_WBITS;
+    return -MAX_WBITS;
+}
+
+std::unique_ptr<StreamDecoder> MakeDecoder(Encoding encoding, std::span<const unsigned char> head)
+{
+    switch (encoding) {
+    case Encoding::Identity:
+        return std::make_unique<IdentityDecoder>();
+    case Encoding::Gzip:
+    case Encoding::Deflate:
+        return std::make_unique<InflateDecoder>(InflateWindowBits(head));
+    case Encoding::Brotli:
+        return std::make_unique<BrotliDecoder>();
+    case Encoding::Zstd:
+        return std::make_unique<ZstdDecoder>();
+    case Encoding::Unsupported:
+        break;
+    }
+    return nullptr;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
+{
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) { return AsciiLower(a) == b; });
+}
+
+} // namespace
+
+Encoding EncodingOf(std::string_view value)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+    while (!value.empty() && isSpace(value.front()))
+        value.remove_prefix(1);
+    while (!value.empty() && isSpace(value.back()))
+        value.remove_suffix(1);
+    if (value.empty() || EqualsIgnoringCase(value, "identity"))
+        return Encoding::Identity;
+    if (EqualsIgnoringCase(value, "gzip") || EqualsIgnoringCase(value, "x-gzip"))
+        return Encoding::Gzip;
+    if (EqualsIgnoringCase(value, "deflate"))
+        return Encoding::Deflate;
+    if (EqualsIgnoringCase(value, "br"))
+        return Encoding::Brotli;
+    if (EqualsIgnoringCase(value, "zstd"))
+        return Encoding::Zstd;
+    return Encoding::Unsupported;
+}
+
+DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
+                    std::uint64_t maxOutput, const Sink& sink)
+{
+    if (encoding == Encoding::Unsupported)
+        return DecodeStatus::Unsupported;
+    if (!source.Holds(offset, length))
+        return DecodeStatus::ReadFailed;
+    if (length == 0)
+        return DecodeStatus::Complete;
+
+    unsigned char head[2] = {};
+    const std::size_t headSize = length < sizeof head ? static_cast<std::size_t>(length) : sizeof head;
+    if (!source.ReadAt(offset, head, headSize))
+        return DecodeStatus::ReadFailed;
+    const std::unique_ptr<StreamDecoder> decoder = MakeDecoder(encoding, {head, headSize});
+    if (!decoder || !decoder->Ready())
+        return DecodeStatus::Corrupt;
+
+    // Room for one byte past maxOutput tells a body of exactly maxOutput bytes
+    // from a longer one; that byte is never handed on.
+    std::vector<unsigned char> output(maxOutput < kOutputPiece ? static_cast<std::size_t>(maxOutput) + 1
+                                                               : kOutputPiece);
+    std::vector<unsigned char> input;
+    std::span<const unsigned char> pending;
+    std::uint64_t position = offset;
+    std::uint64_t left = length;
+    std::uint64_t produced = 0;
+    std::size_t readSize = kFirstRead;
+    for (;;) {
+        if (pending.empty() && left > 0) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(readSize, left));
+            if (input.size() < n)
+                input.resize(n);
+            if (!source.ReadAt(position, input.data(), n))
+                return DecodeStatus::ReadFailed;
+            position += n;
+            left -= n;
+            pending = std::span<const unsigned char>(input.data(), n);
+            readSize = std::min(readSize * 2, kLargestRead);
+        }
+
+        const std::uint64_t allowed = maxOutput - produced;
+        const std::size_t room = allowed < output.size() ? static_cast<std::size_t>(allowed) + 1 : output.size();
+        const Step step = decoder->Run(pending, std::span<unsigned char>(output.data(), room), left == 0);
+        pending = pending.subspan(step.consumed);
+        if (step.produced > 0) {
+            const auto handOn = static_cast<std::size_t>(std::min<std::uint64_t>(step.produced, allowed));
+            if (handOn > 0 && !sink(std::span<const unsigned char>(output.data(), handOn)))
+                return DecodeStatus::Stopped;
+            if (step.produced > allowed)
+                return DecodeStatus::TooLarge;
+            produced += step.produced;
+        }
+        if (step.state == Step::State::Ended)
+            return DecodeStatus::Complete;
+        if (step.state == Step::State::Failed)
+            return DecodeStatus::Corrupt;
+        // No progress although input was there to take, or with all input
+        // taken: the stream is cut short or stuck, and waiting cannot help.
+        if (step.consumed == 0 && step.produced == 0 && (!pending.empty() || left == 0))
+            return DecodeStatus::Corrupt;
+    }
+}
+
+std::vector<unsigned char> DecodedPrefix(Encoding encoding, const ByteSource& source, std::uint64_t offset,
+                                         std::uint64_t length, std::size_t n)
+{
+    std::vector<unsigned char> prefix;
+    if (n == 0)
+        return prefix;
+    Decode(encoding, source, offset, length, n, [&](std::span<const unsigned char> piece) {
+        prefix.insert(prefix.end(), piece.begin(), piece.end());
+        return prefix.size() < n;
+    });
+    return prefix;
+}
+
+std::optional<std::vector<unsigned char>> DecodeAll(Encoding encoding, const ByteSource& source,
+                                                    std::uint64_t offset, std::uint64_t length,
+                                                    std::uint64_t maxOutput)
+{
+    std::vector<unsigned char> body;
+    const DecodeStatus status =
+        Decode(encoding, source, offset, length, maxOutput, [&](std::span<const unsigned char> piece) {
+            body.insert(body.end(), piece.begin(), piece.end());
+            return true;
+        });
+    if (status != DecodeStatus::Complete)
+        return std::nullopt;
+    return body;
+}
+
+std::optional<std::uint64_t> DecodedSize(Encoding encoding, const ByteSource& source, std::uint64_t offset,
+                                         std::uint64_t length, std::uint64_t maxOutput)
+{
+    std::uint64_t size = 0;
+    const DecodeStatus status =
+        Decode(encoding, source, offset, length, maxOutput, [&](std::span<const unsigned char> piece) {
+            size += piece.size();
+            return true;
+        });
+    if (status != DecodeStatus::Complete)
+        return std::nullopt;
+    return size;
+}
+
+} // namespace ContentDecoding
