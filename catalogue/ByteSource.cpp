@@ -17,7 +17,7 @@ bool MemoryByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n)
 FileByteSource::FileByteSource(const std::string& path, bool followLinks, int* error)
 {
     int err = 0;
-    platform::UniqueFd fd = platform::OpenRegularFile(
+    platform::UniqueFd fd = platform::OpenRegularFileNonBlocking(
         path, followLinks ? platform::LinkPolicy::Follow : platform::LinkPolicy::NoFollow, &err);
     std::uint64_t size = 0;
     if (fd && !platform::FileSizeOf(fd.get(), size)) {
@@ -27,6 +27,15 @@ FileByteSource::FileByteSource(const std::string& path, bool followLinks, int* e
     if (error)
         *error = err;
     if (!fd)
+        return;
+    fd_ = std::move(fd);
+    size_ = size;
+}
+
+FileByteSource::FileByteSource(platform::UniqueFd fd)
+{
+    std::uint64_t size = 0;
+    if (!fd || !platform::FileSizeOf(fd.get(), size))
         return;
     fd_ = std::move(fd);
     size_ = size;

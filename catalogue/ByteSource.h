@@ -45,6 +45,8 @@ class FileByteSource final : public ByteSource {
 public:
     // An empty source (IsOpen() false, *error set) when the file cannot be opened.
     FileByteSource(const std::string& path, bool followLinks, int* error = nullptr);
+    // Takes over an open regular file (an empty descriptor gives an empty source).
+    explicit FileByteSource(platform::UniqueFd fd);
     bool IsOpen() const { return static_cast<bool>(fd_); }
     std::uint64_t Size() const override { return size_; }
     bool ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const override;

@@ -4,11 +4,11 @@
 // levels deep each; no link below the starting folders is followed, no
 // cache's own entries are listed, and nothing is opened for writing.
 
+#include "CacheKind.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-enum class CacheKind { Wine, Firefox, Chromium };
 
 struct FoundCache {
     CacheKind kind = CacheKind::Firefox;

@@ -1,12 +1,20 @@
 #include "ImageExport.h"
 
+#include "AddressNames.h"
+#include "BrowserCacheEntry.h"
 #include "FileCompare.h"
 #include "FileCopy.h"
 #include "MAinModule.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
+#include "FileReplacement.h"
 #include "PathJoin.h"
+#include "RegularFile.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -72,13 +80,14 @@ class ClashGuard {
 public:
     // Where the entry's picture goes: its own destination, a numbered one, or
     // no value when an identical file of that name was written already.
-    std::optional<std::string> Place(const std::string& source, const std::string& destination)
+    std::optional<std::string> Place(const std::function<bool(const std::string& written)>& sameAs,
+                                     const std::string& destination)
     {
         const auto family = families_.find(destination);
         if (family == families_.end())
             return destination;
         for (const std::string& written : family->second) {
-            if (platform::SameContents(source, written))
+            if (sameAs(written))
                 return std::nullopt;
         }
         // The next number of this name; skip one another entry already took
@@ -101,6 +110,48 @@ private:
     std::set<std::string> written_;
 };
 
+// True when the decoded body of a browser's entry has exactly the bytes of
+// the file written earlier.
+bool BodyEqualsFile(const ImageRecord& record, const std::string& written)
+{
+    const platform::UniqueFd file = platform::OpenRegularFile(written, platform::LinkPolicy::NoFollow);
+    if (!file)
+        return false;
+    std::vector<unsigned char> chunk;
+    const bool bodyRead = ReadRecordBody(record, MaxDecodedBodyBytes, [&](std::span<const unsigned char> piece) {
+        chunk.resize(piece.size());
+        return platform::ReadFull(file.get(), chunk.data(), chunk.size()) == static_cast<ssize_t>(piece.size()) &&
+               std::equal(piece.begin(), piece.end(), chunk.begin());
+    });
+    unsigned char more = 0;
+    return bodyRead && platform::ReadFull(file.get(), &more, 1) == 0;
+}
+
+// Writes the decoded body of a browser's entry in place of destination, as
+// every export writes: complete or not at all.
+bool WriteBody(const ImageRecord& record, const std::string& destination, std::string* error)
+{
+    platform::FileReplacement replacement;
+    if (!replacement.Open(destination, error))
+        return false;
+    int writeError = 0;
+    std::string why;
+    const bool read = ReadRecordBody(
+        record, MaxDecodedBodyBytes,
+        [&](std::span<const unsigned char> piece) {
+            if (replacement.Write(piece.data(), piece.size()))
+                return true;
+            writeError = errno;
+            return false;
+        },
+        &why);
+    if (!read) {
+        *error = writeError != 0 ? std::strerror(writeError) : why;
+        return false;
+    }
+    return replacement.Commit(error);
+}
+
 } // namespace
 
 ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& folder)
@@ -120,19 +171,26 @@ ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& fo
             continue;
         }
         const ImageRecord& record = MAinModule::ImageRecords[i + 1];
-        const auto destination = ExportDestination(folder, record.FileName, record.Found == FoundBy::Content);
+        const bool fromBrowser = record.Kind != CacheKind::Wine;
+        const auto destination = fromBrowser ? std::optional(platform::JoinPath(folder, ExportNameOfAddress(record.Address)))
+                                             : ExportDestination(folder, record.FileName, record.Found == FoundBy::Content);
         if (!destination) {
             result.failures.push_back(
                 {position, record.FileName, {}, "the name is too short to make a .png name from"});
             continue;
         }
-        const auto target = clashes.Place(record.FullPath, *destination);
+        const auto sameAs = [&record, fromBrowser](const std::string& written) {
+            return fromBrowser ? BodyEqualsFile(record, written) : platform::SameContents(record.FullPath, written);
+        };
+        const auto target = clashes.Place(sameAs, *destination);
         if (!target) {
             result.skipped.push_back(position);
             continue;
         }
         std::string error;
-        if (platform::FileCopy(record.FullPath, *target, platform::LinkPolicy::NoFollow, &error)) {
+        const bool made = fromBrowser ? WriteBody(record, *target, &error)
+                                      : platform::FileCopy(record.FullPath, *target, platform::LinkPolicy::NoFollow, &error);
+        if (made) {
             result.copied.push_back(*target);
             clashes.Written(*destination, *target);
         } else {

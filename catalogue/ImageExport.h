@@ -1,8 +1,10 @@
 #pragma once
 // Copies the ticked entries of the image list out of the cache, each named
 // after the cached file with its last three characters replaced by "png"
-// (a file found by its content: its name and ".png"). The window's folder
-// dialog and the command-line tool share this.
+// (a file found by its content: its name and ".png"). An entry of a
+// browser's cache is saved as its body, its Content-Encoding undone, named
+// from its address (ExportNameOfAddress). The window's folder dialog and the
+// command-line tool share this.
 
 #include <cstddef>
 #include <cstdint>

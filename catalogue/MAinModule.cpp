@@ -1,5 +1,6 @@
 #include "MAinModule.h"
 
+#include "MachineCaches.h"
 #include "FileList.h"
 #include "FolderList.h"
 #include "MessageBox.h"
@@ -53,6 +54,13 @@ void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j, 
     record.FolderPath = File1.Path();
     record.FileName = File1.List(j);
     record.Found = found;
+    // A slot may have held a browser's entry before.
+    record.Kind = CacheKind::Wine;
+    record.Address.clear();
+    record.ContentType.clear();
+    record.ContentEncoding.clear();
+    record.StoredBytes = 0;
+    record.LastUsedMicros = 0;
 }
 
 // One walk over the sub-folders that Dir1 lists: every file that `files`
@@ -82,6 +90,28 @@ void Walk(const platform::FolderList& Dir1, platform::FileList& files, FoundBy f
     }
 }
 
+// Walks the sub-folders of one cache folder (Content.IE5): by name first,
+// then, when no name matched, by content.
+CrawlResult WalkCache(platform::FolderList& Dir1, platform::FileList& File1, const std::string& folder, SearchMode mode)
+{
+    Dir1.SetPath(folder);
+    if (!Dir1.IsReadable())
+        return {Outcome::FolderUnreadable, Dir1.Path(), 0, {}};
+
+    CrawlResult result;
+    if (mode == SearchMode::Automatic)
+        Walk(Dir1, File1, FoundBy::Name, result);
+    if (result.filesFound == 0) {
+        // Wine keeps no extension on cached files, so no name says what a
+        // file holds: look at every file's first bytes instead. File1 keeps
+        // its pattern; this walk lists every file.
+        platform::FileList pngFiles("*");
+        pngFiles.SetLeadingBytes(std::string(PngSignature, sizeof PngSignature - 1));
+        Walk(Dir1, pngFiles, FoundBy::Content, result);
+    }
+    return result;
+}
+
 CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1, SearchMode mode)
 {
     const std::string cacheValue =
@@ -105,22 +135,7 @@ CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1, SearchM
 
     // A copy: List() refers into the list that SetPath() replaces.
     const std::string firstSubFolder = Dir1.List(0);
-    Dir1.SetPath(firstSubFolder);
-    if (!Dir1.IsReadable())
-        return {Outcome::FolderUnreadable, Dir1.Path(), 0, {}};
-
-    CrawlResult result;
-    if (mode == SearchMode::Automatic)
-        Walk(Dir1, File1, FoundBy::Name, result);
-    if (result.filesFound == 0) {
-        // Wine keeps no extension on cached files, so no name says what a
-        // file holds: look at every file's first bytes instead. File1 keeps
-        // its pattern; this walk lists every file.
-        platform::FileList pngFiles("*");
-        pngFiles.SetLeadingBytes(std::string(PngSignature, sizeof PngSignature - 1));
-        Walk(Dir1, pngFiles, FoundBy::Content, result);
-    }
-    return result;
+    return WalkCache(Dir1, File1, firstSubFolder, mode);
 }
 
 std::string UnreadFoldersText(const std::vector<std::string>& folders)
@@ -143,10 +158,18 @@ void ReportMissingPrefix()
     const std::string userReg = platform::UserRegistryFile();
     if (platform::PathExists(userReg))
         return;
-    platform::MsgBox("No Wine prefix was found: there is no " + userReg +
-                         ".\rGlintrove reads the web cache of Windows programs run with Wine. "
-                         "Set WINEPREFIX to use another prefix.",
-                     platform::vbInformation, "Information");
+    std::string text = "No Wine prefix was found: there is no " + userReg +
+                       ".\rGlintrove reads the web cache of Windows programs run with Wine. "
+                       "Set WINEPREFIX to use another prefix.";
+    // With no browser cache either, the user learns where that look went.
+    if (FindUserBrowserCaches().empty()) {
+        text += "\rNo Firefox or Chromium cache was found either; Glintrove looked in";
+        const std::vector<std::string> roots = BrowserCacheRoots();
+        for (std::size_t i = 0; i < roots.size(); ++i)
+            text += (i == 0 ? " " : ", ") + roots[i];
+        text += ".";
+    }
+    platform::MsgBox(text, platform::vbInformation, "Information");
 }
 
 void Report(const CrawlResult& result)
@@ -182,6 +205,19 @@ SearchOutcome FindCachedImages(platform::FolderList& Dir1, platform::FileList& F
         result = Crawl(Dir1, File1, mode);
     }
     // The crawl is over: the pointer is back before the user reads the outcome.
+    Report(result);
+    return result.outcome;
+}
+
+SearchOutcome FindCachedImagesIn(const std::string& cacheFolder, platform::FolderList& Dir1,
+                                 platform::FileList& File1, SearchMode mode)
+{
+    CrawlResult result;
+    {
+        platform::ScopedHourglass hourglass;
+        ImageCount = 0;
+        result = WalkCache(Dir1, File1, cacheFolder, mode);
+    }
     Report(result);
     return result.outcome;
 }

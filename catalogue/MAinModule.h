@@ -1,6 +1,7 @@
 #pragma once
 // The image table and the crawl that fills it.
 
+#include "CacheKind.h"
 #include "UrlCacheIndex.h"
 
 #include <array>
@@ -21,6 +22,14 @@ struct ImageRecord {
     std::string FullPath;    // FolderPath, the separator, FileName
     std::string FolderPath;  // the folder the file list reported
     FoundBy Found = FoundBy::Name;
+    // Where the record came from. For a browser's cache, FileName is the
+    // entry's file and the fields below say what the entry holds.
+    CacheKind Kind = CacheKind::Wine;
+    std::string Address;          // the address the picture came from
+    std::string ContentType;      // as the server sent it; may be empty
+    std::string ContentEncoding;  // lower-case; empty when the body is stored as sent
+    std::uint64_t StoredBytes = 0;     // the body as stored (before undoing the encoding)
+    std::int64_t LastUsedMicros = 0;   // microseconds since 1970 UTC; 0 when unknown
 };
 
 namespace MAinModule {
@@ -69,6 +78,11 @@ bool IsValidSlot(std::int32_t slot);
 // failed registry read no folder is looked at and Dir1 stays where it was.
 SearchOutcome FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1,
                       SearchMode mode = SearchMode::Automatic);
+
+// The same walk over a Wine cache folder the caller names (a Content.IE5
+// folder), without the registry: for a cache chosen by the user.
+SearchOutcome FindCachedImagesIn(const std::string& cacheFolder, platform::FolderList& Dir1,
+                                 platform::FileList& File1, SearchMode mode = SearchMode::Automatic);
 
 // The cache index (index.dat) of the folder that the last crawl walked: Dir1
 // as FindCachedImages left it. An index that is missing or cannot be read

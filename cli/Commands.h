@@ -12,5 +12,6 @@ using Args = std::vector<std::string>;
 int RunList(const Args& args);
 int RunPreview(const Args& args);
 int RunExport(const Args& args);
+int RunCaches(const Args& args);
 
 } // namespace cli

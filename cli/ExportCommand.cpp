@@ -17,20 +17,26 @@ namespace cli {
 namespace {
 
 const char* const exportUsage =
-    "Usage: glintrove-cli export [--by-content] <folder> [<slot>...]\n"
+    "Usage: glintrove-cli export [--cache <cache>] [--by-content] <folder> [<slot>...]\n"
     "\n"
     "Searches the web cache of the Wine prefix ($WINEPREFIX, else ~/.wine) as the\n"
-    "Search button does, then copies the images of the given slots (as numbered\n"
-    "by 'glintrove-cli list'; all of them when no slot is given) into <folder>.\n"
+    "Search button does, or the cache in <cache> (as 'glintrove-cli list --cache'\n"
+    "takes it), then copies the images of the given slots (as numbered by\n"
+    "'glintrove-cli list'; all of them when no slot is given) into <folder>.\n"
     "A file found by its name is named after it with its last three characters\n"
     "replaced by \"png\" (pic.bin: pic.png); a file found by its content keeps\n"
-    "its name and gets \".png\" added (logo[0]: logo[0].png). Files of the same\n"
+    "its name and gets \".png\" added (logo[0]: logo[0].png). A picture from a\n"
+    "Firefox or Chromium cache is saved as the server sent it, its\n"
+    "Content-Encoding undone, and named after the last part of its address\n"
+    "with \".png\" as its extension (.../img/my%20photo.jpg: my photo.png; an\n"
+    "address ending in / gives the host's name). Files of the same\n"
     "name in <folder> are replaced. When two images of one export would get the\n"
     "same name, an identical copy is skipped and a different picture is saved\n"
     "as \"<name> (2).png\", \"<name> (3).png\", ... in slot order.\n"
     "Prints each file written, escaped as 'glintrove-cli list' escapes names.\n"
     "\n"
-    "  --by-content  find the images by their PNG signature only\n"
+    "  --cache <cache>  search this cache instead of the Wine prefix's\n"
+    "  --by-content  find the images of a Wine cache by their PNG signature only\n"
     "\n"
     "Messages go to standard error as \"<title>: <text>\".\n"
     "Exit status: 0 every copy made, 1 a copy failed or an error was reported,\n"
@@ -61,21 +67,23 @@ int RunExport(const Args& args)
         std::fputs(exportUsage, stdout);
         return 0;
     }
-    std::size_t first = 0;
-    const bool byContent = !args.empty() && args[0] == "--by-content";
-    if (byContent)
-        ++first;
-    if (args.size() <= first)
+    SearchOptions options;
+    std::string problem;
+    const auto rest = TakeSearchOptions(args, options, &problem);
+    if (!rest)
+        return UsageError(problem);
+    const std::size_t first = 0;
+    if (rest->size() <= first)
         return UsageError("missing <folder>");
-    const std::string& folder = args[first];
+    const std::string& folder = (*rest)[first];
 
     // Slots are checked twice: their form now, their range once the search
     // has counted the images.
     std::vector<long> slots;
-    for (std::size_t i = first + 1; i < args.size(); ++i) {
-        const long slot = ParseSlot(args[i]);
+    for (std::size_t i = first + 1; i < rest->size(); ++i) {
+        const long slot = ParseSlot((*rest)[i]);
         if (slot < 1)
-            return UsageError("'" + args[i] + "' is not a slot number");
+            return UsageError("'" + (*rest)[i] + "' is not a slot number");
         slots.push_back(slot);
     }
 
@@ -87,10 +95,12 @@ int RunExport(const Args& args)
         return 1;
     }
 
+    const auto cache = ChosenCache(options);
+    if (!cache)
+        return 1;
     platform::FolderList Dir1;
     platform::FileList File1;
-    const SearchResult search =
-        RunSearch(Dir1, File1, byContent ? MAinModule::SearchMode::ByContent : MAinModule::SearchMode::Automatic);
+    const SearchResult search = RunSearch(*cache, options, Dir1, File1);
     // The user has been told why; there is nothing to copy from.
     if (!search.Succeeded())
         return 1;

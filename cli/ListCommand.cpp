@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "BrowserCacheEntry.h"
 #include "FileList.h"
 #include "FolderList.h"
 #include "LineEscape.h"
@@ -14,19 +15,30 @@ namespace cli {
 namespace {
 
 const char* const listUsage =
-    "Usage: glintrove-cli list [--by-content] [--long]\n"
+    "Usage: glintrove-cli list [--cache <folder>] [--by-content] [--long]\n"
     "\n"
     "Searches the web cache of the Wine prefix ($WINEPREFIX, else ~/.wine) as the\n"
-    "Search button does and prints one line per image found, in table order:\n"
+    "Search button does, or the cache in <folder>, and prints one line per image\n"
+    "found, in table order:\n"
     "  <slot> TAB <file name> TAB <folder> TAB <full path>\n"
-    "At most 500 images are listed. The search takes the *.bin files; when there\n"
-    "are none (Wine stores cached files without extension), every file that\n"
-    "starts with the PNG signature.\n"
+    "At most 500 images are listed. In a Wine cache the search takes the *.bin\n"
+    "files; when there are none (Wine stores cached files without extension),\n"
+    "every file that starts with the PNG signature. In a Firefox or Chromium\n"
+    "cache it takes every entry whose body is a PNG picture, most recently used\n"
+    "first (the newest 500 when there are more); the file name is the entry's\n"
+    "file.\n"
     "\n"
-    "  --by-content  find the images by their PNG signature only\n"
-    "  --long        add three columns from the cache's index.dat: the address\n"
-    "                the file came from, its Content-Type and its size in bytes\n"
-    "                (each empty when the index does not know the file)\n"
+    "  --cache <folder>  search this cache instead: a Firefox cache2 folder (or\n"
+    "                its entries folder, or the profile folder holding it), a\n"
+    "                Chromium cache folder (Cache_Data, or the Cache folder\n"
+    "                holding it) or a Wine cache folder (Content.IE5, or the\n"
+    "                folder holding it); 'glintrove-cli caches' lists them\n"
+    "  --by-content  find the images of a Wine cache by their PNG signature only\n"
+    "  --long        add three columns: the address the picture came from, its\n"
+    "                Content-Type and its size in bytes (for a Wine cache from\n"
+    "                its index.dat, each empty when the index does not know the\n"
+    "                file; for a browser's cache the size of the picture itself,\n"
+    "                its Content-Encoding undone)\n"
     "\n"
     "In every field a backslash prints as \\\\, a tab as \\t, a line feed as \\n,\n"
     "a carriage return as \\r and any other control byte as \\xHH, so that each\n"
@@ -43,25 +55,33 @@ int RunList(const Args& args)
         std::fputs(listUsage, stdout);
         return 0;
     }
-    bool byContent = false;
+    SearchOptions options;
+    std::string problem;
+    const auto rest = TakeSearchOptions(args, options, &problem);
+    if (!rest) {
+        std::fprintf(stderr, "glintrove-cli list: %s\n\n%s", problem.c_str(), listUsage);
+        return 2;
+    }
     bool longFormat = false;
-    for (const std::string& arg : args) {
-        if (arg == "--by-content" && !byContent) {
-            byContent = true;
-        } else if (arg == "--long" && !longFormat) {
+    for (const std::string& arg : *rest) {
+        if (arg == "--long" && !longFormat) {
             longFormat = true;
         } else {
             std::fprintf(stderr, "glintrove-cli list: unexpected argument '%s'\n\n%s", arg.c_str(), listUsage);
             return 2;
         }
     }
+    const auto cache = ChosenCache(options);
+    if (!cache)
+        return 1;
 
     platform::FolderList Dir1;
     platform::FileList File1;
-    const SearchResult search =
-        RunSearch(Dir1, File1, byContent ? MAinModule::SearchMode::ByContent : MAinModule::SearchMode::Automatic);
+    const SearchResult search = RunSearch(*cache, options, Dir1, File1);
     const std::int16_t count = search.count;
-    const UrlCacheIndex index = longFormat ? MAinModule::ReadCacheIndex(Dir1) : UrlCacheIndex();
+    const bool wine = cache->kind == CacheKind::Wine;
+    const UrlCacheIndex index = longFormat && wine && search.Succeeded() ? MAinModule::ReadCacheIndex(Dir1)
+                                                                          : UrlCacheIndex();
 
     std::string line;
     for (std::int16_t slot = 1; slot <= count; ++slot) {
@@ -75,7 +95,15 @@ int RunList(const Args& args)
         line += EscapeForLine(record.FolderPath);
         line += '\t';
         line += EscapeForLine(record.FullPath);
-        if (longFormat) {
+        if (longFormat && record.Kind != CacheKind::Wine) {
+            const auto size = RecordBodySize(record);
+            line += '\t';
+            line += EscapeForLine(record.Address);
+            line += '\t';
+            line += EscapeForLine(record.ContentType);
+            line += '\t';
+            line += size ? std::to_string(*size) : std::string();
+        } else if (longFormat) {
             const UrlCacheEntry* entry = MAinModule::IndexEntryOf(index, record);
             line += '\t';
             line += entry ? EscapeForLine(entry->address) : std::string();

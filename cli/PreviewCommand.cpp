@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "BmpWriter.h"
+#include "BrowserCacheEntry.h"
 #include "MessageBox.h"
 #include "PictureBox.h"
 #include "modPNG.h"
@@ -15,8 +16,10 @@ const char* const previewUsage =
     "\n"
     "Decodes the PNG file as the window's preview does (one pixel for one pixel,\n"
     "alpha dropped) and writes that picture as an uncompressed 24-bit BMP. <file>\n"
-    "may be a link to a regular file; <out.bmp> is replaced only when it is a\n"
-    "regular file (or a link, replaced as a link) or absent.\n"
+    "may also be an entry file of a Firefox or Chromium cache: its picture, its\n"
+    "Content-Encoding undone, is shown. <file> may be a link to a regular file;\n"
+    "<out.bmp> is replaced only when it is a regular file (or a link, replaced\n"
+    "as a link) or absent.\n"
     "\n"
     "Messages go to standard error as \"<title>: <text>\".\n"
     "Exit status: 0 written, 1 an error was reported, 2 usage error.\n";
@@ -39,7 +42,13 @@ int RunPreview(const Args& args)
     const std::string& bmpPath = args[1];
 
     platform::PictureBox box;
-    if (!modPNG::LoadPngPreview(pngPath, box, platform::LinkPolicy::Follow)) {
+    bool shown = modPNG::LoadPngPreview(pngPath, box, platform::LinkPolicy::Follow);
+    if (!shown) {
+        // Not a PNG file: perhaps the entry of a browser's cache that holds one.
+        if (const auto body = EntryFileBody(pngPath, MaxDecodedBodyBytes))
+            shown = modPNG::LoadPngPreviewFromMemory(*body, box);
+    }
+    if (!shown) {
         platform::MsgBox("There is error loading the Preview file", platform::vbCritical, "Error");
         return 1;
     }

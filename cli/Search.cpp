@@ -1,14 +1,52 @@
 #include "Search.h"
 
+#include "CacheSearch.h"
 #include "FileList.h"
 #include "FolderList.h"
+#include "MessageBox.h"
 
 namespace cli {
 
-SearchResult RunSearch(platform::FolderList& Dir1, platform::FileList& File1, MAinModule::SearchMode mode)
+std::optional<std::vector<std::string>> TakeSearchOptions(const std::vector<std::string>& args, SearchOptions& options,
+                                                          std::string* problem)
+{
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--by-content" && !options.byContent) {
+            options.byContent = true;
+        } else if (args[i] == "--cache" && !options.cacheFolder) {
+            if (i + 1 >= args.size()) {
+                *problem = "--cache needs a folder";
+                return std::nullopt;
+            }
+            options.cacheFolder = args[++i];
+        } else if (args[i] == "--by-content" || args[i] == "--cache") {
+            *problem = args[i] + " is given twice";
+            return std::nullopt;
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    return rest;
+}
+
+std::optional<CacheChoice> ChosenCache(const SearchOptions& options)
+{
+    if (!options.cacheFolder)
+        return CacheChoice{};
+    std::string why;
+    auto cache = IdentifyCacheFolder(*options.cacheFolder, &why);
+    if (!cache)
+        platform::MsgBox(why, platform::vbCritical, "Error");
+    return cache;
+}
+
+SearchResult RunSearch(const CacheChoice& cache, const SearchOptions& options, platform::FolderList& Dir1,
+                       platform::FileList& File1)
 {
     File1.SetPattern("*.bin");
-    const MAinModule::SearchOutcome outcome = MAinModule::FindCachedImages(Dir1, File1, mode);
+    const auto mode = options.byContent ? MAinModule::SearchMode::ByContent : MAinModule::SearchMode::Automatic;
+    const MAinModule::SearchOutcome outcome = SearchCache(cache, Dir1, File1, mode);
     return {outcome, MAinModule::ImageCount};
 }
 

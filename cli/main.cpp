@@ -15,14 +15,18 @@ const char* const usage =
     "  or:  glintrove-cli --help | --version\n"
     "\n"
     "Commands:\n"
-    "  list [--by-content] [--long]\n"
+    "  caches                      List the web caches found on this machine: kind,\n"
+    "                              name, folder, separated by tabs.\n"
+    "  list [--cache <folder>] [--by-content] [--long]\n"
     "                              Search the web cache of the Wine prefix\n"
-    "                              ($WINEPREFIX, else ~/.wine) and print one line\n"
-    "                              per image: slot, file name, folder, full path,\n"
-    "                              separated by tabs (control characters escaped).\n"
-    "  preview <file> <out.bmp>    Decode a PNG file as the preview shows it and\n"
-    "                              write that picture as a 24-bit BMP.\n"
-    "  export [--by-content] <folder> [<slot>...]\n"
+    "                              ($WINEPREFIX, else ~/.wine), or the cache in\n"
+    "                              <folder>, and print one line per image: slot,\n"
+    "                              file name, folder, full path, separated by tabs\n"
+    "                              (control characters escaped).\n"
+    "  preview <file> <out.bmp>    Decode a PNG file (or a browser cache's entry\n"
+    "                              file) as the preview shows it and write that\n"
+    "                              picture as a 24-bit BMP.\n"
+    "  export [--cache <cache>] [--by-content] <folder> [<slot>...]\n"
     "                              Search, then copy the given slots (all when none\n"
     "                              is given) into <folder> as .png files.\n"
     "\n"
@@ -60,6 +64,8 @@ int main(int argc, char** argv)
         return cli::RunPreview(args);
     if (command == "export")
         return cli::RunExport(args);
+    if (command == "caches")
+        return cli::RunCaches(args);
     std::fprintf(stderr, "glintrove-cli: unknown command '%s'\n\n%s", command.c_str(), usage);
     return 2;
 }

@@ -10,8 +10,14 @@
 #include <QSignalBlocker>
 
 DirForm::DirForm(QWidget* owner, std::function<std::vector<bool>()> tickedEntries)
+    : DirForm(owner, ChooseFolder{})
+{
+    tickedEntries_ = std::move(tickedEntries);
+}
+
+DirForm::DirForm(QWidget* owner, ChooseFolder choose)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      tickedEntries_(std::move(tickedEntries)),
+      chosen_(std::move(choose.chosen)),
       background_(QStringLiteral(":/images/DirForm.jpg"))
 {
     setObjectName(QStringLiteral("DirForm"));
@@ -79,8 +85,13 @@ void DirForm::DriveList_Change()
 
 void DirForm::OkButton_Click()
 {
-    const ImageExport::ExportResult result =
-        ImageExport::ExportImages(tickedEntries_(), DirList.Path().toStdString());
+    const std::string folder = DirList.Path().toStdString();
+    if (chosen_) {
+        accept();
+        chosen_(folder);
+        return;
+    }
+    const ImageExport::ExportResult result = ImageExport::ExportImages(tickedEntries_(), folder);
     accept();
     ImageExport::ReportExport(result, MaxNamedFailures);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The modal folder chooser that the main window's "Save selected" opens. Its
-// OK button copies the ticked entries into the folder shown as current.
+// OK button copies the ticked entries into the folder shown as current. The
+// Cache menu's "Other cache folder..." opens it too, to choose a cache.
 
 #include "FolderListBox.h"
 
@@ -10,6 +11,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class DirForm : public QDialog {
@@ -17,6 +19,12 @@ public:
     // tickedEntries gives the check marks of the main window's list when OK
     // is pressed.
     DirForm(QWidget* owner, std::function<std::vector<bool>()> tickedEntries);
+
+    // A chooser whose OK closes it and hands the folder shown as current to chosen.
+    struct ChooseFolder {
+        std::function<void(const std::string& folder)> chosen;
+    };
+    DirForm(QWidget* owner, ChooseFolder choose);
 
     // At most this many failed entries are named in the error box; a window
     // cannot show hundreds of lines.
@@ -31,7 +39,8 @@ private:
     void OkButton_Click();
     void CancelButton_Click();
 
-    std::function<std::vector<bool>()> tickedEntries_;
+    std::function<std::vector<bool>()> tickedEntries_;         // exporting
+    std::function<void(const std::string& folder)> chosen_;  // choosing a folder
     QPixmap background_;
     int shownDrive_ = 0;  // the drive list entry that matches the folder list
 

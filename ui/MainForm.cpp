@@ -1,19 +1,24 @@
 #include "MainForm.h"
 
+#include "AddressNames.h"
+#include "BrowserCacheEntry.h"
+#include "CacheSearch.h"
 #include "DirForm.h"
 #include "EventPump.h"
 #include "FitFont.h"
 #include "InfoForm.h"
 #include "MAinModule.h"
+#include "MachineCaches.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "QtPictures.h"
 #include "Twips.h"
+#include "UtcDate.h"
+#include "WineCacheLocation.h"
 #include "modPNG.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPainter>
 
 namespace {
 
@@ -38,15 +43,26 @@ void SetBackColour(QWidget& widget, const QColor& colour)
 
 MainForm::MainForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      background_(QStringLiteral(":/images/MainForm.jpg"))
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Glintrove"));
     setWindowIcon(QIcon(QStringLiteral(":/images/Glintrove.ico")));
-    setFixedSize(ui::Pixels(5550), ui::Pixels(3285));
+
+    // The menu bar sits above the client area, which keeps the window's
+    // design size and layout: the window grows by the bar's height.
+    MenuBar.setObjectName(QStringLiteral("MenuBar"));
+    MenuBar.addMenu(&CacheMenu_);
+    const int width = ui::Pixels(5550);
+    const int clientHeight = ui::Pixels(3285);
+    const int barHeight = MenuBar.sizeHint().height();
+    MenuBar.setGeometry(0, 0, width, barHeight);
+    Client.setObjectName(QStringLiteral("ClientArea"));
+    Client.setGeometry(0, barHeight, width, clientHeight);
+    setFixedSize(width, barHeight + clientHeight);
     // White text on the window itself; nothing draws any there.
-    SetColour(*this, QPalette::WindowText, Qt::white);
+    SetColour(Client, QPalette::WindowText, Qt::white);
+    CacheMenu_.Fill(FindUserBrowserCaches(), WinePrefixExists());
 
     AutomaticPreviewCheck.setObjectName(QStringLiteral("AutomaticPreviewCheck"));
     AutomaticPreviewCheck.setGeometry(ui::TwipsRect(120, 2520, 1695, 255));
@@ -132,8 +148,30 @@ std::string MainForm::PropertiesText(const ImageRecord& record, const UrlCacheEn
 {
     std::string text = "Properties of " + record.FileName + "\r" + "Path: " + record.FolderPath + "\r" +
                        "Filename: " + record.FileName + "\r" + "Full Path and Filename: " + record.FullPath + "\r";
-    if (origin)
+    if (record.Kind != CacheKind::Wine) {
+        text += "Address: " + record.Address + "\r";
+        if (!record.ContentType.empty())
+            text += "Content-Type: " + record.ContentType + "\r";
+        if (record.LastUsedMicros != 0)
+            text += "Last used: " + ui::UtcDateText(record.LastUsedMicros) + "\r";
+    } else if (origin) {
         text += "Address: " + origin->address + "\r";
+    }
+    return text;
+}
+
+QString MainForm::ListText(const ImageRecord& record)
+{
+    if (record.Kind == CacheKind::Wine)
+        return QString::fromStdString(record.FileName);
+    return QString::fromStdString(ListNameOfAddress(record.Address));
+}
+
+QString MainForm::ToolTipText(const ImageRecord& record)
+{
+    QString text = QString::fromStdString(record.Address);
+    if (!record.ContentType.empty())
+        text += QStringLiteral("\n") + QString::fromStdString(record.ContentType);
     return text;
 }
 
@@ -145,12 +183,6 @@ QString MainForm::ToolTipText(const UrlCacheEntry* origin)
     if (!origin->contentType.empty())
         text += QStringLiteral("\n") + QString::fromStdString(origin->contentType);
     return text;
-}
-
-void MainForm::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, background_);
 }
 
 void MainForm::keyPressEvent(QKeyEvent* event)
@@ -182,8 +214,11 @@ void MainForm::SearchButton_Click()
     // matches the table again: a tick or a Save made meanwhile would act on
     // records the search is replacing.
     platform::DoEventsHoldingInput();
-    const MAinModule::SearchOutcome outcome = MAinModule::FindCachedImages(Dir1, File1);
-    cacheIndex_ = outcome == MAinModule::SearchOutcome::Searched ? MAinModule::ReadCacheIndex(Dir1) : UrlCacheIndex();
+    const CacheChoice cache = CacheMenu_.Chosen();
+    const MAinModule::SearchOutcome outcome = SearchCache(cache, Dir1, File1);
+    cacheIndex_ = outcome == MAinModule::SearchOutcome::Searched && cache.kind == CacheKind::Wine
+                      ? MAinModule::ReadCacheIndex(Dir1)
+                      : UrlCacheIndex();
     StatusLabel.setText(QStringLiteral("Refreshing Picture and Emotions Files..."));
     platform::DoEventsHoldingInput();
     ImageList.Clear();
@@ -192,8 +227,10 @@ void MainForm::SearchButton_Click()
     const std::int16_t count = MAinModule::ImageCount;
     for (std::int16_t slot = 1; slot <= count && MAinModule::IsValidSlot(slot); ++slot) {
         const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
-        ImageList.AddItem(QString::fromStdString(record.FileName));
-        ImageList.item(ImageList.count() - 1)->setToolTip(ToolTipText(MAinModule::IndexEntryOf(cacheIndex_, record)));
+        ImageList.AddItem(ListText(record));
+        ImageList.item(ImageList.count() - 1)
+            ->setToolTip(record.Kind == CacheKind::Wine ? ToolTipText(MAinModule::IndexEntryOf(cacheIndex_, record))
+                                                        : ToolTipText(record));
     }
     platform::SetMousePointer(platform::vbDefault);
     PropertiesButton.setEnabled(true);
@@ -208,8 +245,14 @@ void MainForm::PreviewButton_Click()
     const int slot = ImageList.ListIndex() + 1;
     if (slot < 1 || !MAinModule::IsValidSlot(slot))
         return;
-    if (!modPNG::LoadPngPreview(MAinModule::ImageRecords[static_cast<std::size_t>(slot)].FullPath,
-                                PreviewPicture.Box()))
+    const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
+    bool shown = false;
+    if (record.Kind == CacheKind::Wine) {
+        shown = modPNG::LoadPngPreview(record.FullPath, PreviewPicture.Box());
+    } else if (const auto body = RecordBodyBytes(record, MaxDecodedBodyBytes)) {
+        shown = modPNG::LoadPngPreviewFromMemory(*body, PreviewPicture.Box());
+    }
+    if (!shown)
         platform::MsgBox("There is error loading the Preview file", platform::vbCritical, "Error");
 }
 

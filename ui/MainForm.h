@@ -3,6 +3,8 @@
 // status line and the buttons that search, preview, show properties, export
 // and show the About box.
 
+#include "BackgroundArea.h"
+#include "CacheMenu.h"
 #include "CheckListBox.h"
 #include "FileList.h"
 #include "FolderList.h"
@@ -11,7 +13,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPixmap>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QWidget>
 
@@ -27,13 +29,21 @@ public:
     // The status line after a search: "Done,12 images found!".
     static std::string DoneText(std::int16_t imageCount);
     // The four lines of the properties box, each ended by a lone CR, and a
-    // fifth, "Address: ", when the cache index knows the file.
+    // fifth, "Address: ", when the cache index knows the file. An entry of a
+    // browser's cache adds its address, its Content-Type and when it was last
+    // used.
     static std::string PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin = nullptr);
     // A list entry's tooltip: the address and the Content-Type, where known.
     static QString ToolTipText(const UrlCacheEntry* origin);
+    static QString ToolTipText(const ImageRecord& record);
+    // What the list shows for a record: a Wine cache's file name; for a
+    // browser's entry a name made from its address.
+    static QString ListText(const ImageRecord& record);
+
+    // The cache that Search reads.
+    CacheMenu& Caches() { return CacheMenu_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -45,20 +55,24 @@ private:
     void SaveButton_Click();
     void AboutButton_Click();
 
-    QPixmap background_;
+    // The menu bar on top; below it the client area, which has the size and
+    // the background the window had without a menu, and holds the controls.
+    QMenuBar MenuBar{this};
+    CacheMenu CacheMenu_{this};
+    BackgroundArea Client{QStringLiteral(":/images/MainForm.jpg"), this};
 
     // The controls in the order the window creates them; later ones lie on top.
-    QCheckBox AutomaticPreviewCheck{QStringLiteral("Automatic Preview"), this};
-    QPushButton PreviewButton{QStringLiteral("&Preview"), this};
-    QWidget File1Control{this};  // stands for the hidden file list File1
-    QWidget Dir1Control{this};   // stands for the hidden folder list Dir1
-    QPushButton SaveButton{QStringLiteral("S&ave selected"), this};
-    QPushButton AboutButton{QStringLiteral("&About"), this};
-    QPushButton PropertiesButton{QStringLiteral("&Properties"), this};
-    PreviewWidget PreviewPicture{this};
-    QPushButton SearchButton{QStringLiteral("&Search"), this};
-    CheckListBox ImageList{this};
-    QLabel StatusLabel{QStringLiteral("Press Search to find the Pictures and Emotion Icons..."), this};
+    QCheckBox AutomaticPreviewCheck{QStringLiteral("Automatic Preview"), &Client};
+    QPushButton PreviewButton{QStringLiteral("&Preview"), &Client};
+    QWidget File1Control{&Client};  // stands for the hidden file list File1
+    QWidget Dir1Control{&Client};   // stands for the hidden folder list Dir1
+    QPushButton SaveButton{QStringLiteral("S&ave selected"), &Client};
+    QPushButton AboutButton{QStringLiteral("&About"), &Client};
+    QPushButton PropertiesButton{QStringLiteral("&Properties"), &Client};
+    PreviewWidget PreviewPicture{&Client};
+    QPushButton SearchButton{QStringLiteral("&Search"), &Client};
+    CheckListBox ImageList{&Client};
+    QLabel StatusLabel{QStringLiteral("Press Search to find the Pictures and Emotion Icons..."), &Client};
 
     // The hidden lists with which the crawl walks the cache; they need no widget.
     platform::FolderList Dir1;

@@ -240,15 +240,30 @@ TEST_F(CrawlTest, WithoutAnyBinFileTheFilesAreFoundByContent)
 TEST_F(CrawlTest, WithoutAWinePrefixTheUserIsToldWhereItLooked)
 {
     testsupport::ScopedEnv noPrefix("WINEPREFIX", prefix.Prefix() + "/nowhere");
+    // A home without browser caches: the box also says where it looked for them.
+    const std::string home = prefix.Prefix() + "/home";
+    std::filesystem::create_directories(home);
+    testsupport::ScopedEnv homeSet("HOME", home);
+    testsupport::ScopedEnv noCacheHome("XDG_CACHE_HOME", std::nullopt);
+    testsupport::ScopedEnv noConfigHome("XDG_CONFIG_HOME", std::nullopt);
+    const std::string noPrefixText = "No Wine prefix was found: there is no " + prefix.Prefix() +
+                                     "/nowhere/user.reg.\rGlintrove reads the web cache of Windows programs run "
+                                     "with Wine. Set WINEPREFIX to use another prefix.";
     Crawl();
     EXPECT_EQ(ImageCount, 0);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].title, "Error");
-    EXPECT_EQ(boxes.shown[1], (PointerNotingBox::Entry{"No Wine prefix was found: there is no " + prefix.Prefix() +
-                                                           "/nowhere/user.reg.\rGlintrove reads the web cache of "
-                                                           "Windows programs run with Wine. Set WINEPREFIX to use "
-                                                           "another prefix.",
-                                                       64, "Information", platform::vbDefault}));
+    EXPECT_EQ(boxes.shown[1],
+              (PointerNotingBox::Entry{noPrefixText + "\rNo Firefox or Chromium cache was found either; Glintrove "
+                                                      "looked in " + home + "/.cache, " + home + "/.config, " + home +
+                                           "/.mozilla/firefox, " + home + "/snap, " + home + "/.var/app.",
+                                       64, "Information", platform::vbDefault}));
+
+    // With a browser cache in the home, only the Wine prefix is missing.
+    std::filesystem::create_directories(home + "/.cache/mozilla/firefox/ab12cd34.default/cache2/entries");
+    Crawl();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].prompt, noPrefixText);
 }
 
 // The cache that Wine 8 wrote, where it is available beside the project.

@@ -84,7 +84,12 @@ protected:
         const std::string fullPath = folderPath + "/" + name;
         if (content)
             WriteFile(fullPath, content);
-        MAinModule::ImageRecords[static_cast<std::size_t>(slot)] = {name, fullPath, folderPath, found};
+        ImageRecord record;
+        record.FileName = name;
+        record.FullPath = fullPath;
+        record.FolderPath = folderPath;
+        record.Found = found;
+        MAinModule::ImageRecords[static_cast<std::size_t>(slot)] = record;
     }
 
     platform::RecordingMessageBox boxes;

@@ -62,8 +62,12 @@ protected:
 TEST_F(MainFormTest, StartsEmptyWithTheItemButtonsDisabled)
 {
     EXPECT_EQ(form.windowTitle(), "Glintrove");
-    EXPECT_EQ(form.minimumSize(), QSize(370, 219));
-    EXPECT_EQ(form.maximumSize(), QSize(370, 219));
+    // The design's client area under a menu bar: the window grows by the bar.
+    const int bar = Child<QWidget>(form, "MenuBar").height();
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(Child<QWidget>(form, "ClientArea").geometry(), QRect(0, bar, 370, 219));
+    EXPECT_EQ(form.minimumSize(), QSize(370, 219 + bar));
+    EXPECT_EQ(form.maximumSize(), QSize(370, 219 + bar));
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
 

@@ -3,6 +3,8 @@
 #include "QtServices.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,13 @@ int main(int argc, char** argv)
     // Also when the tests are listed at build time, outside ctest's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The user's own settings and caches stay out of the tests, and theirs
+    // out of the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + "/.config");
     QApplication app(argc, argv);
     platform::QtServices services;
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,151 @@
+#include "BrowserCacheEntry.h"
+
+#include "ContentDecoding.h"
+#include "FirefoxCacheEntry.h"
+#include "MAinModule.h"
+#include "SimpleCacheEntry.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+std::optional<WebCacheEntry> ReadBrowserCacheEntry(CacheKind kind, const ByteSource& file)
+{
+    switch (kind) {
+    case CacheKind::Firefox:
+        return ReadFirefoxEntry(file);
+    case CacheKind::Chromium:
+        return ReadSimpleCacheEntry(file);
+    case CacheKind::Wine:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file)
+{
+    if (entry.status < 200 || entry.status > 299 || entry.truncated)
+        return false;
+    const auto encoding = ContentDecoding::EncodingOf(entry.contentEncoding);
+    if (encoding == ContentDecoding::Encoding::Unsupported)
+        return false;
+    constexpr std::size_t signatureBytes = sizeof MAinModule::PngSignature - 1;
+    const std::vector<unsigned char> start =
+        ContentDecoding::DecodedPrefix(encoding, file, entry.bodyOffset, entry.bodyLength, signatureBytes);
+    return start.size() == signatureBytes && std::memcmp(start.data(), MAinModule::PngSignature, signatureBytes) == 0;
+}
+
+namespace {
+
+// The record's entry as its file holds it now, with the file open.
+struct OpenEntry {
+    FileByteSource file;
+    WebCacheEntry entry;
+};
+
+std::optional<OpenEntry> Reopen(const ImageRecord& record, std::string* why)
+{
+    const auto fail = [why](const char* reason) {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    if (record.Kind == CacheKind::Wine)
+        return fail("not an entry of a browser's cache");
+    int error = 0;
+    OpenEntry open{FileByteSource(record.FullPath, false, &error), {}};
+    if (!open.file.IsOpen())
+        return fail(error == ENOENT ? "the entry is no longer in the cache" : "the entry cannot be read");
+    auto entry = ReadBrowserCacheEntry(record.Kind, open.file);
+    // The browser may have reused the file for another response since.
+    if (!entry || entry->address != record.Address)
+        return fail("the entry has changed since the search");
+    open.entry = std::move(*entry);
+    return open;
+}
+
+} // namespace
+
+bool ReadRecordBody(const ImageRecord& record, std::uint64_t maxBytes,
+                    const std::function<bool(std::span<const unsigned char>)>& sink, std::string* why)
+{
+    auto open = Reopen(record, why);
+    if (!open)
+        return false;
+    const auto encoding = ContentDecoding::EncodingOf(open->entry.contentEncoding);
+    const auto status = ContentDecoding::Decode(encoding, open->file, open->entry.bodyOffset,
+                                                open->entry.bodyLength, maxBytes, sink);
+    if (status == ContentDecoding::DecodeStatus::Complete)
+        return true;
+    if (why) {
+        switch (status) {
+        case ContentDecoding::DecodeStatus::TooLarge:
+            *why = "the picture is too large";
+            break;
+        case ContentDecoding::DecodeStatus::ReadFailed:
+            *why = "the entry cannot be read";
+            break;
+        case ContentDecoding::DecodeStatus::Stopped:
+            *why = "stopped";
+            break;
+        default:
+            *why = "the body cannot be decoded";
+            break;
+        }
+    }
+    return false;
+}
+
+std::optional<std::vector<unsigned char>> RecordBodyBytes(const ImageRecord& record, std::uint64_t maxBytes,
+                                                          std::string* why)
+{
+    std::vector<unsigned char> bytes;
+    if (record.ContentEncoding.empty())
+        bytes.reserve(static_cast<std::size_t>(std::min(record.StoredBytes, maxBytes)));
+    const bool read = ReadRecordBody(
+        record, maxBytes,
+        [&bytes](std::span<const unsigned char> piece) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return true;
+        },
+        why);
+    if (!read)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::vector<unsigned char>> EntryFileBody(const std::string& path, std::uint64_t maxBytes)
+{
+    const FileByteSource file(path, true);
+    if (!file.IsOpen())
+        return std::nullopt;
+    for (const CacheKind kind : {CacheKind::Firefox, CacheKind::Chromium}) {
+        const auto entry = ReadBrowserCacheEntry(kind, file);
+        if (!entry)
+            continue;
+        std::vector<unsigned char> bytes;
+        const auto status = ContentDecoding::Decode(ContentDecoding::EncodingOf(entry->contentEncoding), file,
+                                                    entry->bodyOffset, entry->bodyLength, maxBytes,
+                                                    [&bytes](std::span<const unsigned char> piece) {
+                                                        bytes.insert(bytes.end(), piece.begin(), piece.end());
+                                                        return true;
+                                                    });
+        if (status == ContentDecoding::DecodeStatus::Complete)
+            return bytes;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> RecordBodySize(const ImageRecord& record)
+{
+    if (record.Kind == CacheKind::Wine)
+        return std::nullopt;
+    if (record.ContentEncoding.empty())
+        return record.StoredBytes;
+    std::uint64_t size = 0;
+    const bool read = ReadRecordBody(record, MaxDecodedBodyBytes, [&size](std::span<const unsigned char> piece) {
+        size += piece.size();
+        return true;
+    });
+    return read ? std::optional<std::uint64_t>(size) : std::nullopt;
+}

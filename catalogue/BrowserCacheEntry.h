@@ -1,0 +1,49 @@
+#pragma once
+// One entry of a browser's cache as the search, the preview and the export
+// see it: read from its file, judged a picture or not, its body decoded.
+
+#include "ByteSource.h"
+#include "CacheKind.h"
+#include "WebCacheEntry.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct ImageRecord;
+
+// No decoded body larger than this is produced: as much as the preview's
+// bitmap may take, far beyond any picture a page shows.
+inline constexpr std::uint64_t MaxDecodedBodyBytes = std::uint64_t{256} * 1024 * 1024;
+
+// The entry a file of a Firefox or Chromium cache holds; no value when it is
+// damaged, half-written or of a version not understood.
+std::optional<WebCacheEntry> ReadBrowserCacheEntry(CacheKind kind, const ByteSource& file);
+
+// True when the entry is a picture: a 2xx response whose body, once its
+// Content-Encoding is undone, starts with the PNG signature. Decodes no more
+// of the body than those eight bytes need. A truncated body is no picture.
+bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file);
+
+// The decoded body of a browser-cache record, read afresh from its file, in
+// pieces. False, with *why, when the entry has vanished or changed since the
+// search (another address), cannot be decoded, is larger than maxBytes, or
+// sink asked to stop.
+bool ReadRecordBody(const ImageRecord& record, std::uint64_t maxBytes,
+                    const std::function<bool(std::span<const unsigned char>)>& sink, std::string* why = nullptr);
+
+// The same, whole, in memory.
+std::optional<std::vector<unsigned char>> RecordBodyBytes(const ImageRecord& record, std::uint64_t maxBytes,
+                                                          std::string* why = nullptr);
+
+// The decoded body of a Firefox or Chromium entry file that the user named
+// (a link to one is followed); no value when the file is neither, or its
+// body cannot be decoded within maxBytes.
+std::optional<std::vector<unsigned char>> EntryFileBody(const std::string& path, std::uint64_t maxBytes);
+
+// The decoded body's size in bytes (the stored size when nothing was
+// encoded); no value when it cannot be decoded.
+std::optional<std::uint64_t> RecordBodySize(const ImageRecord& record);

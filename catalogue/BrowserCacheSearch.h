@@ -1,0 +1,23 @@
+#pragma once
+// The search of a Firefox or Chromium cache: every entry that holds a PNG
+// picture goes into the image table, most recently used first.
+
+#include "CacheKind.h"
+#include "MAinModule.h"
+
+#include <cstdint>
+#include <string>
+
+// The folder whose files are the cache's entries: cache2/entries for
+// Firefox, the cache folder itself for Chromium.
+std::string EntriesFolder(CacheKind kind, const std::string& cacheFolder);
+
+// Reads every entry of the cache and records the pictures in slots 1 to
+// 500, the most recently used first (ties by file name); when there are
+// more, the newest 500. The cache is only read. Shows the hourglass while
+// it runs; tells the user when the folder cannot be read and when more
+// pictures were found than the table holds. Returns how it ended.
+MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::string& cacheFolder);
+
+// The information text for a search that found more pictures than the table holds.
+std::string NewestListedText(std::int64_t found);

@@ -1,0 +1,31 @@
+#pragma once
+// The web caches of this machine that Glintrove can read: the Wine prefix's,
+// then the browsers' of the user's home.
+
+#include "CacheFinder.h"
+#include "CacheKind.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The menu's and the command line's name of the Wine prefix's cache.
+inline constexpr const char* WineCacheName = "Internet Explorer (Wine)";
+
+// The Wine prefix's cache when its registry names a Content.IE5 folder that
+// exists, then every browser cache found under the user's folders.
+std::vector<FoundCache> FindMachineCaches();
+
+// The browser caches of the user's folders ($HOME, $XDG_CACHE_HOME,
+// $XDG_CONFIG_HOME).
+std::vector<FoundCache> FindUserBrowserCaches();
+
+// The folders the look for browser caches starts from, for telling the user
+// where it looked.
+std::vector<std::string> BrowserCacheRoots();
+
+// The cache a first search reads: the Wine prefix's when a prefix exists (as
+// the window has always searched), else the browser cache used most
+// recently, else the Wine prefix's all the same (whose search then says that
+// there is none).
+CacheChoice DefaultCache(const std::vector<FoundCache>& browserCaches, bool winePrefixExists);

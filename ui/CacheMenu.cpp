@@ -1,0 +1,114 @@
+#include "CacheMenu.h"
+
+#include "CacheSearch.h"
+#include "DirForm.h"
+#include "MachineCaches.h"
+#include "MessageBox.h"
+
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+// Qt's own settings file for the program, in the user's configuration folder.
+QSettings Settings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "glintrove", "glintrove"); }
+
+std::optional<CacheKind> KindOfWord(const QString& word)
+{
+    for (const CacheKind kind : {CacheKind::Wine, CacheKind::Firefox, CacheKind::Chromium})
+        if (word.toStdString() == CacheKindWord(kind))
+            return kind;
+    return std::nullopt;
+}
+
+} // namespace
+
+CacheMenu::CacheMenu(QWidget* owner) : QMenu(QStringLiteral("&Cache"), owner)
+{
+    setObjectName(QStringLiteral("CacheMenu"));
+    group_.setExclusive(true);
+    separator_ = addSeparator();
+    other_ = addAction(QStringLiteral("Other cache folder..."));
+    other_->setObjectName(QStringLiteral("OtherCacheFolder"));
+    connect(other_, &QAction::triggered, this, &CacheMenu::OtherFolder_Triggered);
+}
+
+QAction* CacheMenu::AddCacheItem(const CacheChoice& cache)
+{
+    const QString text = QString::fromStdString(cache.name.empty() ? cache.folder : cache.name);
+    auto* action = new QAction(text, this);  // owned by the menu, as Qt's menus own their items
+    action->setCheckable(true);
+    action->setActionGroup(&group_);
+    action->setToolTip(QString::fromStdString(cache.folder));
+    insertAction(separator_, action);
+    connect(action, &QAction::triggered, this, [this, cache] { Choose(cache); });
+    items_.emplace_back(action, cache);
+    return action;
+}
+
+void CacheMenu::Fill(const std::vector<FoundCache>& browserCaches, bool winePrefixExists)
+{
+    AddCacheItem(CacheChoice{CacheKind::Wine, {}, WineCacheName});
+    for (const FoundCache& found : browserCaches)
+        AddCacheItem(CacheChoice{found.kind, found.folder, found.name});
+
+    CacheChoice initial = DefaultCache(browserCaches, winePrefixExists);
+    QSettings settings = Settings();
+    settings.beginGroup(SettingsGroup);
+    const auto kind = KindOfWord(settings.value("Kind").toString());
+    if (kind) {
+        const CacheChoice remembered{*kind, settings.value("Folder").toString().toStdString(),
+                                     settings.value("Name").toString().toStdString()};
+        const bool listed = std::any_of(items_.begin(), items_.end(), [&](const auto& item) {
+            return item.second.kind == remembered.kind && item.second.folder == remembered.folder;
+        });
+        // A folder chosen by hand counts while it still holds a cache.
+        if (listed || (!remembered.folder.empty() && IdentifyCacheFolder(remembered.folder)))
+            initial = remembered;
+    }
+    Choose(initial);
+}
+
+void CacheMenu::Choose(const CacheChoice& cache)
+{
+    QAction* action = nullptr;
+    for (auto& [item, choice] : items_) {
+        if (choice.kind == cache.kind && choice.folder == cache.folder) {
+            action = item;
+            break;
+        }
+    }
+    if (!action)
+        action = AddCacheItem(cache);
+    action->setChecked(true);
+    for (const auto& [item, choice] : items_)
+        if (item == action)
+            chosen_ = choice;
+    Remember();
+}
+
+void CacheMenu::Remember() const
+{
+    QSettings settings = Settings();
+    settings.beginGroup(SettingsGroup);
+    settings.setValue("Kind", QString::fromUtf8(CacheKindWord(chosen_.kind).data(),
+                                                static_cast<int>(CacheKindWord(chosen_.kind).size())));
+    settings.setValue("Folder", QString::fromStdString(chosen_.folder));
+    settings.setValue("Name", QString::fromStdString(chosen_.name));
+}
+
+void CacheMenu::OtherFolder_Triggered()
+{
+    DirForm dialog(parentWidget(), DirForm::ChooseFolder{[this](const std::string& folder) {
+                       std::string why;
+                       auto cache = IdentifyCacheFolder(folder, &why);
+                       if (!cache) {
+                           platform::MsgBox(why, platform::vbExclamation, "Error");
+                           return;
+                       }
+                       cache->name = folder;
+                       Choose(*cache);
+                   }});
+    dialog.exec();
+}

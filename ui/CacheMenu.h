@@ -1,0 +1,44 @@
+#pragma once
+// The main window's Cache menu: which web cache Search reads. One radio item
+// a cache found (the Wine prefix's first, then each browser profile), a
+// separator, and "Other cache folder...". The choice is kept in the user's
+// settings between runs.
+
+#include "CacheFinder.h"
+#include "CacheKind.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+
+#include <vector>
+
+class CacheMenu : public QMenu {
+public:
+    explicit CacheMenu(QWidget* owner);
+
+    // Lists the caches and checks the one remembered from an earlier run when
+    // it is still there (or still a cache, for a folder chosen by hand), else
+    // the default: the Wine prefix's cache where a prefix exists, else the
+    // browser cache used most recently.
+    void Fill(const std::vector<FoundCache>& browserCaches, bool winePrefixExists);
+
+    const CacheChoice& Chosen() const { return chosen_; }
+    // Checks the cache's item (adding one for a folder not in the menu) and
+    // remembers the choice.
+    void Choose(const CacheChoice& cache);
+
+    // The settings' group and keys, for tests.
+    static constexpr const char* SettingsGroup = "Cache";
+
+private:
+    QAction* AddCacheItem(const CacheChoice& cache);
+    void OtherFolder_Triggered();
+    void Remember() const;
+
+    QActionGroup group_{this};
+    QAction* separator_ = nullptr;
+    QAction* other_ = nullptr;
+    std::vector<std::pair<QAction*, CacheChoice>> items_;
+    CacheChoice chosen_;
+};
