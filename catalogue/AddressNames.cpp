@@ -109,8 +109,13 @@ AddressParts SplitAddress(std::string_view address)
     std::string_view rest = address;
     if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos)
         rest = rest.substr(0, hash);
-    if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos)
-        rest.remove_prefix(scheme + 3);
+    const std::size_t scheme = rest.find("://");
+    if (scheme == std::string_view::npos) {
+        // Not a hierarchical address (data:, about:): no host, all path.
+        parts.path = rest;
+        return parts;
+    }
+    rest.remove_prefix(scheme + 3);
     std::size_t hostEnd = rest.find_first_of("/?");
     if (hostEnd == std::string_view::npos)
         hostEnd = rest.size();

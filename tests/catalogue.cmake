@@ -31,3 +31,9 @@ target_link_libraries(catalogue_tests PRIVATE glintrove_contentencoder)
 # Finding the browser caches of a home folder, on fixture homes and the sample home.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFinderTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/FirefoxProfilesTest.cpp)
+# Searching browser caches: fixtures, the shared samples, names from addresses, folders the user names.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BrowserCacheSearchTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BrowserSampleTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/AddressNamesTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFolderTest.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_picture glintrove_pngfixture)

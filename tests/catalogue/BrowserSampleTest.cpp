@@ -1,0 +1,146 @@
+// The caches that Firefox and Chromium wrote, where they are available
+// beside the project: every picture listed with its address, exported byte
+// for byte and previewed as the original file is.
+
+#include "BrowserCacheEntry.h"
+#include "BrowserCacheSearch.h"
+#include "ImageExport.h"
+#include "MAinModule.h"
+#include "MessageBox.h"
+#include "PictureBox.h"
+#include "TempDir.h"
+#include "modPNG.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using MAinModule::ImageCount;
+using MAinModule::ImageRecords;
+
+const fs::path Shared = fs::path(GLINTROVE_SOURCE_DIR) / "../shared";
+
+// Address -> the PngSuite file the decoded body equals (page 8802 of the sample).
+const std::map<std::string, std::string> Originals = {
+    {"http://127.0.0.1:8802/gallery/", "basn3p04.png"},
+    {"http://127.0.0.1:8802/icons/smile.bin", "basn6a08.png"},
+    {"http://127.0.0.1:8802/img/brotli.png", "basn3p08.png"},
+    {"http://127.0.0.1:8802/img/copy-of-photo.png", "basn2c08.png"},
+    {"http://127.0.0.1:8802/img/deflated.png", "basn3p02.png"},
+    {"http://127.0.0.1:8802/img/grey-alpha.png", "basn4a16.png"},
+    {"http://127.0.0.1:8802/img/gzipped.png", "basn0g04.png"},
+    {"http://127.0.0.1:8802/img/interlaced.png", "basi6a08.png"},
+    {"http://127.0.0.1:8802/img/my%20picture.png", "basn0g16.png"},
+    {"http://127.0.0.1:8802/img/noext", "basn2c16.png"},
+    {"http://127.0.0.1:8802/img/palette.png", "basn3p04.png"},
+    {"http://127.0.0.1:8802/img/palette.png?size=large", "basn3p04.png"},
+    {"http://127.0.0.1:8802/img/photo-rgb.png", "basn2c08.png"},
+};
+
+std::vector<unsigned char> ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The box's pixels, row by row.
+std::vector<unsigned char> Pixels(const platform::PictureBox& box)
+{
+    std::vector<unsigned char> pixels;
+    for (std::int32_t y = 0; y < box.HeightPixels(); ++y) {
+        const std::uint8_t* row = box.Bits() + y * box.Stride();
+        pixels.insert(pixels.end(), row, row + 3 * box.WidthPixels());
+    }
+    return pixels;
+}
+
+class BrowserSampleTest : public ::testing::TestWithParam<std::pair<CacheKind, const char*>> {
+protected:
+    void SetUp() override
+    {
+        folder = (Shared / "browser-cache-sample" / GetParam().second).string();
+        if (!fs::is_directory(folder) || !fs::is_directory(Shared / "pngsuite"))
+            GTEST_SKIP() << "no sample cache at " << folder;
+    }
+    platform::RecordingMessageBox boxes;
+    platform::ScopedMessageBoxService installed{boxes};
+    std::string folder;
+};
+
+TEST_P(BrowserSampleTest, EveryPictureIsListedExportedAndPreviewedAsTheOriginal)
+{
+    ASSERT_EQ(FindBrowserCacheImages(GetParam().first, folder), MAinModule::SearchOutcome::Searched);
+    std::map<std::string, std::string> listed;
+    for (std::int16_t slot = 1; slot <= ImageCount; ++slot) {
+        const ImageRecord& record = ImageRecords[static_cast<std::size_t>(slot)];
+        listed[record.Address] = record.ContentType;
+        const auto original = Originals.find(record.Address);
+        ASSERT_NE(original, Originals.end()) << record.Address;
+        const std::vector<unsigned char> expected = ReadAll(Shared / "pngsuite" / original->second);
+        EXPECT_EQ(RecordBodySize(record), expected.size()) << record.Address;
+
+        platform::PictureBox fromCache;
+        platform::PictureBox fromFile;
+        const auto body = RecordBodyBytes(record, MaxDecodedBodyBytes);
+        ASSERT_TRUE(body) << record.Address;
+        ASSERT_TRUE(modPNG::LoadPngPreviewFromMemory(*body, fromCache));
+        ASSERT_TRUE(modPNG::LoadPngPreview((Shared / "pngsuite" / original->second).string(), fromFile));
+        EXPECT_EQ(Pixels(fromCache), Pixels(fromFile)) << record.Address;
+    }
+    EXPECT_EQ(listed.size(), Originals.size());
+    EXPECT_EQ(listed["http://127.0.0.1:8802/icons/smile.bin"], "application/octet-stream");
+    EXPECT_EQ(listed["http://127.0.0.1:8802/img/brotli.png"], "image/png");
+
+    testsupport::TempDir target;
+    const ImageExport::ExportResult result =
+        ImageExport::ExportImages(std::vector<bool>(static_cast<std::size_t>(ImageCount), true), target.Path());
+    EXPECT_TRUE(result.Succeeded());
+    // palette.png and palette.png?size=large hold the same bytes: one file.
+    EXPECT_EQ(result.skipped.size(), 1u);
+    const std::map<std::string, std::string> files = {
+        {"127.0.0.1.png", "basn3p04.png"},  {"smile.png", "basn6a08.png"},     {"brotli.png", "basn3p08.png"},
+        {"copy-of-photo.png", "basn2c08.png"}, {"deflated.png", "basn3p02.png"}, {"grey-alpha.png", "basn4a16.png"},
+        {"gzipped.png", "basn0g04.png"},    {"interlaced.png", "basi6a08.png"}, {"my picture.png", "basn0g16.png"},
+        {"noext.png", "basn2c16.png"},      {"palette.png", "basn3p04.png"},    {"photo-rgb.png", "basn2c08.png"},
+    };
+    EXPECT_EQ(result.copied.size(), files.size());
+    for (const auto& [name, original] : files)
+        EXPECT_EQ(ReadAll(target.Path() + "/" + name), ReadAll(Shared / "pngsuite" / original)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caches, BrowserSampleTest,
+    ::testing::Values(std::pair{CacheKind::Firefox, "home/.cache/mozilla/firefox/5t0eo8vr.default-esr/cache2"},
+                      std::pair{CacheKind::Chromium, "home/.cache/chromium/Default/Cache/Cache_Data"}),
+    [](const auto& info) { return info.param.first == CacheKind::Firefox ? "Firefox" : "Chromium"; });
+
+// The older Firefox's cache, run with --profile: metadata version 3.
+TEST(BrowserSample, TheOlderFirefoxCacheListsItsSevenPictures)
+{
+    const fs::path folder = Shared / "browser-cache-sample/firefox-esr140-cache2";
+    if (!fs::is_directory(folder))
+        GTEST_SKIP() << "no sample cache at " << folder;
+    platform::RecordingMessageBox boxes;
+    platform::ScopedMessageBoxService installed{boxes};
+    ASSERT_EQ(FindBrowserCacheImages(CacheKind::Firefox, folder.string()), MAinModule::SearchOutcome::Searched);
+    std::vector<std::string> addresses;
+    for (std::int16_t slot = 1; slot <= ImageCount; ++slot)
+        addresses.push_back(ImageRecords[static_cast<std::size_t>(slot)].Address);
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(addresses, (std::vector<std::string>{
+                             "http://127.0.0.1:8765/gz.png", "http://127.0.0.1:8765/img0.png?v=1",
+                             "http://127.0.0.1:8765/img1.png?v=1", "http://127.0.0.1:8765/img2.png?v=1",
+                             "http://127.0.0.1:8765/img3.png?v=1", "http://127.0.0.1:8765/img4.png?v=1",
+                             "http://localhost:8765/img0.png"}));
+}
+
+} // namespace
