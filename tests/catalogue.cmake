@@ -35,5 +35,6 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Cac
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BrowserCacheSearchTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BrowserSampleTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/AddressNamesTest.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFolderTest.cpp)
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFolderTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BrowserCommandTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_picture glintrove_pngfixture)

@@ -1,0 +1,134 @@
+// glintrove-cli caches, list --cache, export --cache and preview of an entry
+// file, run as separate processes against a fixture home.
+
+#include "ContentEncoder.h"
+#include "FirefoxCacheFixture.h"
+#include "PngFixture.h"
+#include "ProgramRun.h"
+#include "SimpleCacheFixture.h"
+#include "TempDir.h"
+#include "WinePrefixFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ProgramOutcome;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A home with a Firefox profile and a Chromium profile, beside a Wine prefix.
+class BrowserCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        picture = pngfixture::Encode({.width = 5, .height = 4, .colorType = 6, .seed = 9});
+        firefoxfixture::Entry entry;
+        entry.key = firefoxfixture::Key("http://pics.test/a/photo.jpg?size=2");
+        entry.body = picture;
+        entry.responseHead = firefoxfixture::ResponseHead("image/png");
+        ASSERT_TRUE(firefoxfixture::WriteCache(firefox, {entry}));
+        fs::create_directories(home.Path() + "/.config/mozilla/firefox");
+        std::ofstream(home.Path() + "/.config/mozilla/firefox/profiles.ini")
+            << "[Profile0]\nName=default-release\nIsRelative=1\nPath=ab12cd34.default-release\n";
+
+        simplecachefixture::FolderEntry gzipped;
+        gzipped.entry.key = "1/0/_dk_http://pics.test http://pics.test http://pics.test/";
+        gzipped.entry.body = contentencoder::Encode(contentencoder::Wrapping::Gzip, picture);
+        gzipped.entry.response.headers = {{"Content-Type", "image/png"}, {"Content-Encoding", "gzip"}};
+        ASSERT_TRUE(simplecachefixture::WriteCacheFolder(chromium, {gzipped}));
+    }
+
+    ProgramOutcome RunCli(const QStringList& args)
+    {
+        return testsupport::RunProgram(GLINTROVE_CLI, args,
+                                       {{"HOME", QString::fromStdString(home.Path())},
+                                        {"XDG_CACHE_HOME", ""},
+                                        {"XDG_CONFIG_HOME", ""},
+                                        {"WINEPREFIX", QString::fromStdString(prefix.Prefix())}});
+    }
+
+    testsupport::WinePrefixFixture prefix;
+    std::string ie5 = prefix.MakeCache("cache");
+    testsupport::TempDir home;
+    std::string firefox = home.Path() + "/.cache/mozilla/firefox/ab12cd34.default-release/cache2";
+    std::string chromium = home.Path() + "/.cache/google-chrome/Profile 1/Cache/Cache_Data";
+    std::vector<unsigned char> picture;
+};
+
+TEST_F(BrowserCommandTest, CachesListsEveryCacheFound)
+{
+    const ProgramOutcome run = RunCli({"caches"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "wine\tInternet Explorer (Wine)\t" + ie5 + "\n" +                       //
+                           "firefox\tFirefox (default-release)\t" + firefox + "\n" +            //
+                           "chromium\tGoogle Chrome (Profile 1)\t" + chromium + "\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(BrowserCommandTest, ListAndExportTakeABrowserCache)
+{
+    const std::string entries = firefox + "/entries";
+    const std::string file =
+        firefoxfixture::EntryFileName(firefoxfixture::Key("http://pics.test/a/photo.jpg?size=2"));
+    ProgramOutcome run = RunCli({"list", "--long", "--cache", QString::fromStdString(home.Path() +
+                                                                                     "/.cache/mozilla/firefox/"
+                                                                                     "ab12cd34.default-release")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "1\t" + file + "\t" + entries + "\t" + entries + "/" + file +
+                           "\thttp://pics.test/a/photo.jpg?size=2\timage/png\t" + std::to_string(picture.size()) +
+                           "\n");
+
+    testsupport::TempDir target;
+    run = RunCli({"export", "--cache", QString::fromStdString(chromium), QString::fromStdString(target.Path())});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, target.Path() + "/pics.test.png\n");
+    EXPECT_EQ(ReadAll(target.Path() + "/pics.test.png"), std::string(picture.begin(), picture.end()));
+}
+
+TEST_F(BrowserCommandTest, AFolderWithoutACacheIsRefused)
+{
+    for (const char* command : {"list", "export"}) {
+        QStringList args{command, "--cache", QString::fromStdString(home.Path())};
+        if (std::string(command) == "export")
+            args << QString::fromStdString(home.Path());
+        const ProgramOutcome run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 1) << command;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("Error: The folder " + home.Path() + " holds no web cache that Glintrove reads.", 0),
+                  0u)
+            << run.err;
+    }
+    EXPECT_EQ(RunCli({"list", "--cache"}).exitCode, 2);
+}
+
+// An entry file previews as its decoded picture, exactly as the PNG itself.
+TEST_F(BrowserCommandTest, PreviewTakesAnEntryFile)
+{
+    testsupport::TempDir out;
+    ASSERT_TRUE(pngfixture::WriteBytes(out.Path() + "/plain.png", picture));
+    std::string entryFile;
+    for (const auto& item : fs::directory_iterator(chromium))
+        if (item.path().filename().string().ends_with("_0"))
+            entryFile = item.path().string();
+    ASSERT_FALSE(entryFile.empty());
+
+    ProgramOutcome run =
+        RunCli({"preview", QString::fromStdString(entryFile), QString::fromStdString(out.Path() + "/entry.bmp")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    run = RunCli({"preview", QString::fromStdString(out.Path() + "/plain.png"),
+                  QString::fromStdString(out.Path() + "/plain.bmp")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadAll(out.Path() + "/entry.bmp"), ReadAll(out.Path() + "/plain.bmp"));
+}
+
+} // namespace
