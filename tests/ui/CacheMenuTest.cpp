@@ -1,0 +1,164 @@
+// The main window's Cache menu: the caches found, the default, the choice
+// kept between runs, a folder chosen by hand, and what a browser cache's
+// pictures look like in the list and in Properties.
+
+#include "FirefoxCacheFixture.h"
+#include "FolderListBox.h"
+#include "MainForm.h"
+#include "MessageBox.h"
+#include "PngFixture.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+#include "UiTestSupport.h"
+#include "WinePrefixFixture.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using uitest::Child;
+
+class CacheMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "glintrove", "glintrove").clear();
+        firefoxfixture::Entry entry;
+        entry.key = firefoxfixture::Key("http://pics.test/gallery/sun%20set.png?w=2");
+        entry.body = pngfixture::Encode({.width = 7, .height = 5, .seed = 3});
+        entry.responseHead = firefoxfixture::ResponseHead("image/png");
+        entry.lastFetched = 1797129507;  // 2026-12-13 02:38:27 UTC
+        ASSERT_TRUE(firefoxfixture::WriteCache(firefox, {entry}));
+    }
+
+    // The names of the menu's items, "-" for a separator, "*" before the checked one.
+    static QStringList Items(const MainForm& form)
+    {
+        QStringList items;
+        for (QAction* action : Child<QMenu>(form, "CacheMenu").actions())
+            items << (action->isSeparator() ? "-" : (action->isChecked() ? "*" : "") + action->text());
+        return items;
+    }
+
+    static QAction& Item(const MainForm& form, const QString& text)
+    {
+        for (QAction* action : Child<QMenu>(form, "CacheMenu").actions())
+            if (action->text() == text)
+                return *action;
+        throw std::runtime_error("no item " + text.toStdString());
+    }
+
+    platform::RecordingMessageBox boxes;
+    platform::ScopedMessageBoxService installed{boxes};
+    testsupport::WinePrefixFixture prefix;
+    testsupport::TempDir home;
+    testsupport::ScopedEnv homeSet{"HOME", home.Path()};
+    std::string firefox = home.Path() + "/.cache/mozilla/firefox/x1y2z3.default/cache2";
+};
+
+TEST_F(CacheMenuTest, ListsTheWineCacheThenEachBrowserProfile)
+{
+    prefix.MakeCache("cache");
+    MainForm form;
+    EXPECT_EQ(Child<QMenuBar>(form, "MenuBar").actions().value(0)->text(), "&Cache");
+    // Where a Wine prefix exists its cache stays the default.
+    EXPECT_EQ(Items(form), (QStringList{"*Internet Explorer (Wine)", "Firefox (default)", "-",
+                                        "Other cache folder..."}));
+}
+
+// Without a Wine prefix the first search lists the browser's pictures, named
+// from their addresses, and Properties says where each came from.
+TEST_F(CacheMenuTest, WithoutAPrefixTheBrowserCacheIsSearched)
+{
+    testsupport::ScopedEnv noPrefix("WINEPREFIX", prefix.Prefix() + "/nowhere");
+    MainForm form;
+    EXPECT_EQ(Items(form).value(1), "*Firefox (default)");
+
+    Child<QPushButton>(form, "SearchButton").click();
+    auto& list = Child<CheckListBox>(form, "ImageList");
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.item(0)->text(), "sun%20set.png?w=2");
+    EXPECT_EQ(list.item(0)->toolTip(), "http://pics.test/gallery/sun%20set.png?w=2\nimage/png");
+
+    list.setCurrentRow(0);
+    Child<QPushButton>(form, "PropertiesButton").click();
+    const std::string folder = firefox + "/entries";
+    const std::string file = firefoxfixture::EntryFileName(firefoxfixture::Key("http://pics.test/gallery/sun%20set.png?w=2"));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].prompt, "Properties of " + file + "\rPath: " + folder + "\rFilename: " + file +
+                                         "\rFull Path and Filename: " + folder + "/" + file +
+                                         "\rAddress: http://pics.test/gallery/sun%20set.png?w=2\r"
+                                         "Content-Type: image/png\rLast used: 2026-12-13 02:38:27 UTC\r");
+
+    Child<QPushButton>(form, "PreviewButton").click();
+    EXPECT_EQ(Child<QWidget>(form, "PreviewPicture").size(), QSize(7, 5));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(CacheMenuTest, TheChoiceIsKeptBetweenRuns)
+{
+    prefix.MakeCache("cache");
+    {
+        MainForm form;
+        Item(form, "Firefox (default)").trigger();
+        EXPECT_EQ(Items(form).value(1), "*Firefox (default)");
+    }
+    MainForm again;
+    EXPECT_EQ(Items(again).value(1), "*Firefox (default)");
+
+    // A remembered cache that has gone gives way to the default.
+    fs::remove_all(home.Path() + "/.cache");
+    MainForm later;
+    EXPECT_EQ(Items(later), (QStringList{"*Internet Explorer (Wine)", "-", "Other cache folder..."}));
+}
+
+TEST_F(CacheMenuTest, OtherCacheFolderTakesACacheAndRefusesAnythingElse)
+{
+    prefix.MakeCache("cache");
+    MainForm form;
+    const auto choose = [&](const std::string& folder) {
+        uitest::OnNextModal([folder](QDialog& dialog) {
+            ASSERT_TRUE(Child<FolderListBox>(dialog, "DirList").SetPath(QString::fromStdString(folder)));
+            Child<QPushButton>(dialog, "OkButton").click();
+        });
+        Item(form, "Other cache folder...").trigger();
+    };
+
+    choose(home.Path());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].prompt.rfind("The folder " + home.Path() + " holds no web cache that Glintrove reads.", 0),
+              0u);
+    EXPECT_EQ(boxes.shown[0].style, 48);
+    EXPECT_EQ(Items(form).value(0), "*Internet Explorer (Wine)");
+
+    // The profile folder of a cache the menu lists already: that item is checked.
+    choose(home.Path() + "/.cache/mozilla/firefox/x1y2z3.default");
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(Items(form), (QStringList{"Internet Explorer (Wine)", "*Firefox (default)", "-", "Other cache folder..."}));
+
+    // A cache elsewhere gets an item of its own, named by its folder.
+    testsupport::TempDir elsewhere;
+    const std::string copied = elsewhere.Path() + "/saved/cache2";
+    fs::create_directories(copied);
+    fs::copy(firefox, copied, fs::copy_options::recursive);
+    choose(elsewhere.Path() + "/saved");
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(Items(form), (QStringList{"Internet Explorer (Wine)", "Firefox (default)",
+                                        "*" + QString::fromStdString(elsewhere.Path() + "/saved"), "-",
+                                        "Other cache folder..."}));
+    Child<QPushButton>(form, "SearchButton").click();
+    EXPECT_EQ(Child<CheckListBox>(form, "ImageList").count(), 1);
+}
+
+} // namespace
