@@ -6,7 +6,7 @@
 // more than it is allowed to, and ends on input that stops making progress.
 //
 // Decoding ends at the end of the first stream (gzip member, zstd frame); bytes
-// after it are not read and do not change the outcome, as browsers ignore them.
+// after it are ignored and do not change the outcome, as browsers ignore them.
 
 #include "ByteSource.h"
 
@@ -50,8 +50,8 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
 
 // The first n decoded bytes (fewer when the body is shorter, or when it turns
 // out corrupt after them: a body cut short still shows how it starts). Decodes
-// no more than it takes to produce them, and reads little more: the first
-// read is a few KiB.
+// at most one byte past them, and reads little more input than they take: the
+// first read is a few KiB.
 std::vector<unsigned char> DecodedPrefix(Encoding encoding, const ByteSource& source, std::uint64_t offset,
                                          std::uint64_t length, std::size_t n);
 
