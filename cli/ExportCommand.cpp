@@ -48,17 +48,6 @@ int UsageError(const std::string& problem)
     return 2;
 }
 
-// A slot number in plain decimal digits, or 0 when the text is not one.
-long ParseSlot(const std::string& text)
-{
-    long slot = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, slot);
-    if (text.empty() || text.front() == '-' || error != std::errc() || stop != end)
-        return 0;
-    return slot;
-}
-
 } // namespace
 
 int RunExport(const Args& args)

@@ -2,10 +2,14 @@
 
 #include "BmpWriter.h"
 #include "BrowserCacheEntry.h"
+#include "FileList.h"
+#include "FolderList.h"
+#include "Search.h"
 #include "MessageBox.h"
 #include "PictureBox.h"
 #include "modPNG.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace cli {
@@ -13,6 +17,7 @@ namespace {
 
 const char* const previewUsage =
     "Usage: glintrove-cli preview <file> <out.bmp>\n"
+    "  or:  glintrove-cli preview --cache <folder> <slot> <out.bmp>\n"
     "\n"
     "Decodes the PNG file as the window's preview does (one pixel for one pixel,\n"
     "alpha dropped) and writes that picture as an uncompressed 24-bit BMP. <file>\n"
@@ -21,8 +26,20 @@ const char* const previewUsage =
     "<out.bmp> is replaced only when it is a regular file (or a link, replaced\n"
     "as a link) or absent.\n"
     "\n"
+    "With --cache, searches the cache in <folder> (as 'glintrove-cli list --cache'\n"
+    "takes it; any kind of cache) and previews the entry that list numbers <slot>.\n"
+    "\n"
     "Messages go to standard error as \"<title>: <text>\".\n"
     "Exit status: 0 written, 1 an error was reported, 2 usage error.\n";
+
+// The preview of a record of the table, whatever kind of cache it came from.
+bool PreviewRecord(const ImageRecord& record, platform::PictureBox& box)
+{
+    if (record.Kind == CacheKind::Wine)
+        return modPNG::LoadPngPreview(record.FullPath, box);
+    const auto body = RecordBodyBytes(record, MaxDecodedBodyBytes);
+    return body && modPNG::LoadPngPreviewFromMemory(*body, box);
+}
 
 } // namespace
 
@@ -34,19 +51,46 @@ int RunPreview(const Args& args)
         std::fputs(previewUsage, stdout);
         return 0;
     }
-    if (args.size() != 2) {
+    const bool fromCache = args.size() == 4 && args[0] == "--cache";
+    if (args.size() != 2 && !fromCache) {
         std::fputs(previewUsage, stderr);
         return 2;
     }
-    const std::string& pngPath = args[0];
-    const std::string& bmpPath = args[1];
+    const std::string& bmpPath = args.back();
 
     platform::PictureBox box;
-    bool shown = modPNG::LoadPngPreview(pngPath, box, platform::LinkPolicy::Follow);
-    if (!shown) {
-        // Not a PNG file: perhaps the entry of a browser's cache that holds one.
-        if (const auto body = EntryFileBody(pngPath, MaxDecodedBodyBytes))
-            shown = modPNG::LoadPngPreviewFromMemory(*body, box);
+    bool shown = false;
+    if (fromCache) {
+        const long slot = ParseSlot(args[2]);
+        if (slot < 1) {
+            std::fprintf(stderr, "glintrove-cli preview: '%s' is not a slot number\n\n%s", args[2].c_str(),
+                         previewUsage);
+            return 2;
+        }
+        SearchOptions options;
+        options.cacheFolder = args[1];
+        const auto cache = ChosenCache(options);
+        if (!cache)
+            return 1;
+        platform::FolderList Dir1;
+        platform::FileList File1;
+        const SearchResult search = RunSearch(*cache, options, Dir1, File1);
+        if (!search.Succeeded())
+            return 1;
+        if (slot > search.count) {
+            std::fprintf(stderr, "glintrove-cli preview: slot %ld does not exist: the search found %d %s\n", slot,
+                         search.count, search.count == 1 ? "image" : "images");
+            return 2;
+        }
+        shown = PreviewRecord(MAinModule::ImageRecords[static_cast<std::size_t>(slot)], box);
+    } else {
+        const std::string& pngPath = args[0];
+        shown = modPNG::LoadPngPreview(pngPath, box, platform::LinkPolicy::Follow);
+        if (!shown) {
+            // Not a PNG file: perhaps the entry of a browser's cache that holds one.
+            if (const auto body = EntryFileBody(pngPath, MaxDecodedBodyBytes))
+                shown = modPNG::LoadPngPreviewFromMemory(*body, box);
+        }
     }
     if (!shown) {
         platform::MsgBox("There is error loading the Preview file", platform::vbCritical, "Error");

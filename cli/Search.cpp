@@ -5,7 +5,20 @@
 #include "FolderList.h"
 #include "MessageBox.h"
 
+#include <charconv>
+
 namespace cli {
+
+// A slot number in plain decimal digits, or 0 when the text is not one.
+long ParseSlot(const std::string& text)
+{
+    long slot = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, slot);
+    if (text.empty() || text.front() == '-' || error != std::errc() || stop != end)
+        return 0;
+    return slot;
+}
 
 std::optional<std::vector<std::string>> TakeSearchOptions(const std::vector<std::string>& args, SearchOptions& options,
                                                           std::string* problem)

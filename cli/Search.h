@@ -23,6 +23,9 @@ struct SearchResult {
     bool Succeeded() const { return outcome == MAinModule::SearchOutcome::Searched; }
 };
 
+// A slot number in plain decimal digits, or 0 when the text is not one.
+long ParseSlot(const std::string& text);
+
 // What list and export search: the Wine prefix's cache unless --cache names
 // another; --by-content for Wine caches.
 struct SearchOptions {

@@ -129,6 +129,17 @@ TEST_F(BrowserCommandTest, PreviewTakesAnEntryFile)
                   QString::fromStdString(out.Path() + "/plain.bmp")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadAll(out.Path() + "/entry.bmp"), ReadAll(out.Path() + "/plain.bmp"));
+
+    // The same entry as the search numbers it.
+    run = RunCli({"preview", "--cache", QString::fromStdString(chromium), "1",
+                  QString::fromStdString(out.Path() + "/slot.bmp")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadAll(out.Path() + "/slot.bmp"), ReadAll(out.Path() + "/plain.bmp"));
+    run = RunCli({"preview", "--cache", QString::fromStdString(chromium), "2",
+                  QString::fromStdString(out.Path() + "/none.bmp")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "glintrove-cli preview: slot 2 does not exist: the search found 1 image\n");
+    EXPECT_FALSE(fs::exists(out.Path() + "/none.bmp"));
 }
 
 } // namespace
