@@ -25,3 +25,9 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Chr
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheIndexTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_simplecachefixture)
+# The Chromium blockfile cache reader, on the sample cache and on caches the fixture writes.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileCacheTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileDamageTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileSampleCacheTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileTestCache.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_blockfilefixture)
