@@ -38,3 +38,9 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Bro
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFolderTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BrowserCommandTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_picture glintrove_pngfixture)
+# The Chromium blockfile cache reader, on the sample cache and on caches the fixture writes.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileCacheTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileDamageTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileSampleCacheTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileTestCache.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_blockfilefixture)

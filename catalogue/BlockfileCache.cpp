@@ -1,0 +1,389 @@
+#include "BlockfileCache.h"
+
+#include "ChromiumCacheKey.h"
+#include "ChromiumResponseInfo.h"
+#include "ChromiumTime.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kIndexMagic = 0xC103CAC3u;
+constexpr std::uint32_t kIndexVersions[] = {0x20000, 0x20001, 0x30000};
+constexpr std::size_t kIndexHeaderBytes = 368;
+constexpr std::size_t kIndexVersion = 4;
+constexpr std::size_t kIndexTableLength = 28;
+// The table is read this many addresses at a time.
+constexpr std::size_t kTableChunk = 4096;
+
+// An entry: fields of its first 96 bytes, then the key.
+constexpr std::size_t kEntryBlockBytes = 256;
+constexpr std::size_t kEntryMaxBytes = 4 * kEntryBlockBytes;
+constexpr std::size_t kEntryHash = 0;
+constexpr std::size_t kEntryNext = 4;
+constexpr std::size_t kEntryRankings = 8;
+constexpr std::size_t kEntryState = 20;
+constexpr std::size_t kEntryKeyLength = 32;
+constexpr std::size_t kEntryLongKey = 36;
+constexpr std::size_t kEntryDataSizes = 40;      // i32 [4]
+constexpr std::size_t kEntryDataAddresses = 56;  // u32 [4]
+constexpr std::size_t kEntryFlags = 72;
+constexpr std::size_t kEntryKey = 96;
+constexpr std::uint32_t kStateNormal = 0;
+// The entry holds a piece of another entry's sparse data, not a response.
+constexpr std::uint32_t kFlagChildEntry = 2;
+
+// A rankings node: u64 last used, u64 last modified, u32 next, u32 previous,
+// u32 the entry it ranks, i32 dirty, u32 self hash.
+constexpr std::size_t kRankingsBytes = 36;
+constexpr std::size_t kRankingsLastUsed = 0;
+constexpr std::size_t kRankingsContents = 24;
+
+std::uint32_t U32(std::span<const unsigned char> bytes, std::size_t at)
+{
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+}
+
+std::uint64_t U64(std::span<const unsigned char> bytes, std::size_t at)
+{
+    return std::uint64_t{U32(bytes, at)} | std::uint64_t{U32(bytes, at + 4)} << 32;
+}
+
+bool Fail(std::string* why, std::string reason)
+{
+    if (why)
+        *why = std::move(reason);
+    return false;
+}
+
+std::string IdOf(std::uint32_t address)
+{
+    char id[12];
+    std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(address));
+    return id;
+}
+
+// The address an id names: exactly 8 lower-case hex digits, as IdOf writes.
+std::optional<std::uint32_t> AddressOfId(const std::string& id)
+{
+    if (id.size() != 8)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : id) {
+        if (c >= '0' && c <= '9')
+            value = value << 4 | static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = value << 4 | static_cast<std::uint32_t>(c - 'a' + 10);
+        else
+            return std::nullopt;
+    }
+    return value;
+}
+
+// The index's table length, after its header and size are checked; 0 with
+// *why on failure.
+std::uint32_t TableLengthOf(const ByteSource& index, std::string* why)
+{
+    std::array<unsigned char, kIndexHeaderBytes> header{};
+    if (index.Size() < header.size()) {
+        Fail(why, "too small for a blockfile index");
+        return 0;
+    }
+    if (!index.ReadAt(0, header.data(), header.size())) {
+        Fail(why, "the index could not be read");
+        return 0;
+    }
+    if (U32(header, 0) != kIndexMagic) {
+        Fail(why, "not a blockfile index (wrong magic number)");
+        return 0;
+    }
+    const std::uint32_t version = U32(header, kIndexVersion);
+    if (std::find(std::begin(kIndexVersions), std::end(kIndexVersions), version) == std::end(kIndexVersions)) {
+        Fail(why, "index version " + std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF) +
+                      " is not known");
+        return 0;
+    }
+    // Chromium finds a key's bucket by masking its hash with length - 1.
+    const std::uint32_t length = U32(header, kIndexTableLength);
+    if (length == 0 || (length & (length - 1)) != 0) {
+        Fail(why, "the index's table length " + std::to_string(length) + " is not a power of two");
+        return 0;
+    }
+    if (!index.Holds(kIndexHeaderBytes, std::uint64_t{length} * 4)) {
+        Fail(why, "the index is shorter than its table");
+        return 0;
+    }
+    return length;
+}
+
+// An entry read from its blocks, ready to visit.
+struct ReadEntry {
+    std::string id;
+    WebCacheEntry entry;
+    std::optional<BlockfilePlace> body;  // none for an empty body
+};
+
+// One walk over a cache's chains: the block files stay open throughout, and
+// an entry address is followed once at most, whichever chain reaches it.
+class Walk {
+public:
+    Walk(const BlockfileOpener& open, std::uint32_t tableLength) : files_(open), mask_(tableLength - 1) {}
+
+    // The blocks of the entry at address; empty when it is not an entry
+    // address or its blocks cannot be read.
+    std::span<const unsigned char> EntryBlocks(const BlockfileAddress& address)
+    {
+        if (address.kind != BlockfileKind::Block256)
+            return {};
+        const auto place = files_.Locate(address);
+        if (!place || !place->file->ReadAt(place->offset, entry_.data(), place->capacity))
+            return {};
+        return std::span<const unsigned char>(entry_).first(place->capacity);
+    }
+
+    std::uint32_t BucketOf(std::span<const unsigned char> entry) const { return U32(entry, kEntryHash) & mask_; }
+
+    // Follows the chain of bucket from first, handing each entry to onEntry
+    // (which returns false to stop). The chain ends at an address that is
+    // not a readable entry, that this walk has followed before, or whose
+    // entry belongs to another bucket: a later chain may still reach it
+    // from its own bucket. False when onEntry stopped the walk.
+    template <typename OnEntry>
+    bool Chain(std::uint32_t bucket, std::uint32_t first, const OnEntry& onEntry)
+    {
+        for (std::uint32_t next = first; next != 0;) {
+            const auto address = DecodeBlockfileAddress(next);
+            if (!address)
+                return true;
+            const std::uint32_t block = next & 0x00FFFFFFu;  // file and first block
+            if (seen_.contains(block))
+                return true;
+            const auto entry = EntryBlocks(*address);
+            if (entry.empty() || BucketOf(entry) != bucket)
+                return true;
+            seen_.insert(block);
+            next = U32(entry, kEntryNext);
+            if (!onEntry(*address, entry))
+                return false;
+        }
+        return true;
+    }
+
+    // The entry in entry's blocks when it is in the normal state and its
+    // key and body can be read.
+    std::optional<ReadEntry> Read(const BlockfileAddress& address, std::span<const unsigned char> entry)
+    {
+        if (U32(entry, kEntryState) != kStateNormal || (U32(entry, kEntryFlags) & kFlagChildEntry))
+            return std::nullopt;
+        const auto key = Key(entry);
+        if (!key)
+            return std::nullopt;
+        const std::string_view url = AddressOfChromiumCacheKey(*key);
+        if (url.empty())
+            return std::nullopt;
+
+        ReadEntry read;
+        const std::uint32_t bodySize = U32(entry, kEntryDataSizes + 4);
+        if (bodySize > 0x7FFFFFFFu)
+            return std::nullopt;
+        if (bodySize != 0) {
+            read.body = LocateData(U32(entry, kEntryDataAddresses + 4), bodySize);
+            if (!read.body)
+                return std::nullopt;
+            read.entry.bodyOffset = read.body->offset;
+            read.entry.bodyLength = bodySize;
+        }
+        read.id = IdOf(address.value);
+        read.entry.address.assign(url);
+        if (auto info = Response(entry)) {
+            read.entry.status = info->status;
+            read.entry.contentType = std::move(info->contentType);
+            read.entry.contentEncoding = std::move(info->contentEncoding);
+            read.entry.lastUsedMicros = info->responseTimeMicros;
+            read.entry.truncated = info->truncated;
+        }
+        if (const std::int64_t lastUsed = LastUsed(address, entry); lastUsed != 0)
+            read.entry.lastUsedMicros = lastUsed;
+        return read;
+    }
+
+private:
+    // The bytes a stream or long key of size bytes lies in: a block or a
+    // separate file that holds them all.
+    std::optional<BlockfilePlace> LocateData(std::uint32_t value, std::uint64_t size)
+    {
+        const auto address = DecodeBlockfileAddress(value);
+        if (!address || address->kind == BlockfileKind::Rankings)
+            return std::nullopt;
+        auto place = files_.Locate(*address);
+        if (!place || place->capacity < size)
+            return std::nullopt;
+        return place;
+    }
+
+    // The key: inline after the fields when it fits the entry's blocks, else
+    // at an address of its own.
+    std::optional<std::string> Key(std::span<const unsigned char> entry)
+    {
+        const std::uint32_t length = U32(entry, kEntryKeyLength);
+        if (length == 0 || length > MaxBlockfileKeyBytes)
+            return std::nullopt;
+        const std::uint32_t longKey = U32(entry, kEntryLongKey);
+        if (longKey == 0) {
+            if (length > entry.size() - kEntryKey)
+                return std::nullopt;
+            const auto inline_ = entry.subspan(kEntryKey, length);
+            return std::string(inline_.begin(), inline_.end());
+        }
+        const auto place = LocateData(longKey, length);
+        if (!place)
+            return std::nullopt;
+        std::string key(length, '\0');
+        if (!place->file->ReadAt(place->offset, key.data(), key.size()))
+            return std::nullopt;
+        return key;
+    }
+
+    std::optional<ChromiumResponseInfo> Response(std::span<const unsigned char> entry)
+    {
+        const std::uint32_t size = U32(entry, kEntryDataSizes);
+        if (size == 0 || size > MaxBlockfileStream0Bytes)
+            return std::nullopt;
+        const auto place = LocateData(U32(entry, kEntryDataAddresses), size);
+        if (!place)
+            return std::nullopt;
+        std::vector<unsigned char> record(size);
+        if (!place->file->ReadAt(place->offset, record.data(), record.size()))
+            return std::nullopt;
+        return ParseChromiumResponseInfo(record);
+    }
+
+    // The last use from the entry's rankings node, when the node names the
+    // entry back; 0 otherwise.
+    std::int64_t LastUsed(const BlockfileAddress& address, std::span<const unsigned char> entry)
+    {
+        const auto node = DecodeBlockfileAddress(U32(entry, kEntryRankings));
+        if (!node || node->kind != BlockfileKind::Rankings || node->blockCount != 1)
+            return 0;
+        const auto place = files_.Locate(*node);
+        std::array<unsigned char, kRankingsBytes> bytes{};
+        if (!place || !place->file->ReadAt(place->offset, bytes.data(), bytes.size()) ||
+            U32(bytes, kRankingsContents) != address.value)
+            return 0;
+        return ChromiumTimeToUnixMicros(static_cast<std::int64_t>(U64(bytes, kRankingsLastUsed)));
+    }
+
+    BlockfileFiles files_;
+    std::uint32_t mask_;
+    std::unordered_set<std::uint32_t> seen_;
+    std::array<unsigned char, kEntryMaxBytes> entry_{};
+};
+
+bool Visit(ReadEntry& read, const StoredEntryVisit& visit)
+{
+    const MemoryByteSource empty({});
+    const ByteSource& body = read.body ? *read.body->file : empty;
+    return visit(StoredEntry{std::move(read.id), std::move(read.entry), body});
+}
+
+BlockfileOpener FolderOpener(const std::string& folder)
+{
+    return [folder](const std::string& name) -> std::unique_ptr<ByteSource> {
+        auto file = std::make_unique<FileByteSource>(folder + "/" + name, false);
+        if (!file->IsOpen())
+            return nullptr;
+        return file;
+    };
+}
+
+} // namespace
+
+bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit& visit, std::string* why)
+{
+    const std::unique_ptr<ByteSource> index = open("index");
+    if (!index)
+        return Fail(why, "no index file could be opened");
+    const std::uint32_t length = TableLengthOf(*index, why);
+    if (length == 0)
+        return false;
+    Walk walk(open, length);
+    std::vector<unsigned char> chunk(std::min<std::size_t>(length, kTableChunk) * 4);
+    for (std::uint64_t start = 0; start < length; start += kTableChunk) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kTableChunk, length - start));
+        if (!index->ReadAt(kIndexHeaderBytes + start * 4, chunk.data(), count * 4))
+            return Fail(why, "the index could not be read to its end");
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t first = U32(chunk, 4 * i);
+            const bool goOn = first == 0 || walk.Chain(static_cast<std::uint32_t>(start + i), first,
+                                                       [&](const BlockfileAddress& address, std::span<const unsigned char> entry) {
+                                                           auto read = walk.Read(address, entry);
+                                                           return !read || Visit(*read, visit);
+                                                       });
+            if (!goOn)
+                return true;
+        }
+    }
+    return true;
+}
+
+bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, const StoredEntryVisit& visit,
+                          std::string* why)
+{
+    const auto value = AddressOfId(id);
+    const auto address = value ? DecodeBlockfileAddress(*value) : std::nullopt;
+    if (!address || address->kind != BlockfileKind::Block256)
+        return Fail(why, "\"" + id + "\" is not the id of a blockfile cache entry");
+    const std::unique_ptr<ByteSource> index = open("index");
+    if (!index)
+        return Fail(why, "no index file could be opened");
+    const std::uint32_t length = TableLengthOf(*index, why);
+    if (length == 0)
+        return false;
+
+    // The entry's hash names the one chain that may reach it.
+    Walk walk(open, length);
+    const auto entry = walk.EntryBlocks(*address);
+    if (entry.empty())
+        return Fail(why, "entry " + id + " is not in the cache");
+    const std::uint32_t bucket = walk.BucketOf(entry);
+    std::array<unsigned char, 4> first{};
+    if (!index->ReadAt(kIndexHeaderBytes + std::uint64_t{bucket} * 4, first.data(), first.size()))
+        return Fail(why, "the index could not be read");
+
+    bool found = false;
+    bool visited = false;
+    walk.Chain(bucket, U32(first, 0), [&](const BlockfileAddress& reached, std::span<const unsigned char> blocks) {
+        if (reached.value != *value)
+            return true;
+        found = true;
+        if (auto read = walk.Read(reached, blocks)) {
+            visited = true;
+            Visit(*read, visit);
+        }
+        return false;
+    });
+    if (!found)
+        return Fail(why, "entry " + id + " is no longer in the cache");
+    if (!visited)
+        return Fail(why, "entry " + id + " is being removed or cannot be read");
+    return true;
+}
+
+bool ForEachBlockfileEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why)
+{
+    return ForEachBlockfileEntryIn(FolderOpener(cacheFolder), visit, why);
+}
+
+bool WithBlockfileEntry(const std::string& cacheFolder, const std::string& id, const StoredEntryVisit& visit,
+                        std::string* why)
+{
+    return WithBlockfileEntryIn(FolderOpener(cacheFolder), id, visit, why);
+}

@@ -1,0 +1,72 @@
+#include "BlockfileFiles.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::uint32_t kBlockMagic = 0xC104CAC3u;
+constexpr std::uint32_t kBlockVersion2 = 0x20000;
+constexpr std::uint32_t kBlockVersion3 = 0x30000;
+
+// Header fields: u32 magic, u32 version, i16 this file, i16 next file, i32 block size.
+constexpr std::size_t kHeaderVersion = 4;
+constexpr std::size_t kHeaderThisFile = 8;
+constexpr std::size_t kHeaderBlockSize = 12;
+constexpr std::size_t kHeaderRead = 16;
+
+std::uint32_t U32(const std::array<unsigned char, kHeaderRead>& bytes, std::size_t at)
+{
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+}
+
+bool IsBlockSize(std::uint32_t size)
+{
+    return size == 36 || size == 256 || size == 1024 || size == 4096;
+}
+
+} // namespace
+
+const BlockfileFiles::BlockFile& BlockfileFiles::Open(std::uint32_t number)
+{
+    if (const auto found = blockFiles_.find(number); found != blockFiles_.end())
+        return found->second;
+    BlockFile& file = blockFiles_[number];
+    std::unique_ptr<ByteSource> source = open_("data_" + std::to_string(number));
+    std::array<unsigned char, kHeaderRead> header{};
+    if (!source || source->Size() < kBlockfileHeaderBytes || !source->ReadAt(0, header.data(), header.size()))
+        return file;
+    const std::uint32_t version = U32(header, kHeaderVersion);
+    const std::uint32_t thisFile = U32(header, kHeaderThisFile) & 0xFFFFu;
+    const std::uint32_t blockSize = U32(header, kHeaderBlockSize);
+    if (U32(header, 0) != kBlockMagic || (version != kBlockVersion2 && version != kBlockVersion3) ||
+        thisFile != number || !IsBlockSize(blockSize))
+        return file;
+    file.blockSize = blockSize;
+    // A file cut short (a browser killed while it grew the file) still holds
+    // the blocks before the cut.
+    file.blocks = (source->Size() - kBlockfileHeaderBytes) / blockSize;
+    file.source = std::move(source);
+    return file;
+}
+
+std::optional<BlockfilePlace> BlockfileFiles::Locate(const BlockfileAddress& address)
+{
+    BlockfilePlace place;
+    if (!address.InBlockFile()) {
+        place.owned = open_(address.FileName());
+        if (!place.owned)
+            return std::nullopt;
+        place.file = place.owned.get();
+        place.capacity = place.owned->Size();
+        return place;
+    }
+    const BlockFile& file = Open(address.file);
+    if (!file.source || file.blockSize != address.BlockSize() ||
+        std::uint64_t{address.startBlock} + address.blockCount > file.blocks)
+        return std::nullopt;
+    place.file = file.source.get();
+    place.offset = kBlockfileHeaderBytes + std::uint64_t{address.startBlock} * file.blockSize;
+    place.capacity = std::uint64_t{address.blockCount} * file.blockSize;
+    return place;
+}
