@@ -25,3 +25,7 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Chr
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheIndexTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_simplecachefixture)
+# The Chromium SQLite cache reader, on the sample cache and on folders the fixture writes.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SqliteCacheTest.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SqliteBodyTest.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_sqlitefixture)
