@@ -44,3 +44,7 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Blo
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileSampleCacheTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileTestCache.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_blockfilefixture)
+# The Chromium SQLite cache reader, on the sample cache and on folders the fixture writes.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SqliteCacheTest.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SqliteBodyTest.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_sqlitefixture)

@@ -1,0 +1,180 @@
+#include "SqliteCacheFixture.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+namespace sqlitecachefixture {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Closer {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct Finalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Db = std::unique_ptr<sqlite3, Closer>;
+using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+// The browser's tables and indexes, as version 8 of the format has them.
+constexpr const char* kSchema = R"(
+CREATE TABLE resources(res_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,last_used INTEGER NOT NULL,
+  hints INTEGER NOT NULL,body_end INTEGER NOT NULL,bytes_usage INTEGER NOT NULL,doomed INTEGER NOT NULL,
+  check_sum INTEGER NOT NULL,cache_key_hash INTEGER NOT NULL,cache_key TEXT NOT NULL,head BLOB);
+CREATE TABLE blobs(blob_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,res_id INTEGER NOT NULL,
+  start INTEGER NOT NULL,end INTEGER NOT NULL,check_sum INTEGER NOT NULL,blob BLOB NOT NULL);
+CREATE INDEX index_resources_cache_key_hash_doomed ON resources(cache_key_hash, doomed);
+CREATE INDEX index_live_resources_last_used_bytes_usage ON resources(last_used, bytes_usage) WHERE doomed=0;
+CREATE INDEX index_live_resources_hints ON resources(hints) WHERE hints!=0 AND doomed=0;
+CREATE UNIQUE INDEX index_blobs_res_id_start ON blobs(res_id, start);
+CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);
+INSERT INTO meta VALUES('version','8'),('last_compatible_version','8');
+)";
+
+constexpr const char* kOtherTables = R"(
+CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);
+CREATE TABLE entries(id INTEGER PRIMARY KEY, key TEXT, data BLOB);
+INSERT INTO entries VALUES(1, 'http://example.test/a.png', x'89504E47');
+)";
+
+bool Fail(std::string* why, std::string reason)
+{
+    if (why)
+        *why = std::move(reason);
+    return false;
+}
+
+bool Exec(sqlite3* db, const std::string& sql, std::string* why)
+{
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Fail(why, sqlite3_errmsg(db));
+    return true;
+}
+
+Statement Prepare(sqlite3* db, const char* sql, std::string* why)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
+        Fail(why, sqlite3_errmsg(db));
+    return Statement(raw);
+}
+
+void BindBytes(sqlite3_stmt* statement, int column, const std::vector<unsigned char>& bytes)
+{
+    // A zero-length blob, not NULL, for an empty vector.
+    static constexpr unsigned char kNone = 0;
+    sqlite3_bind_blob64(statement, column, bytes.empty() ? &kNone : bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+}
+
+bool Insert(sqlite3* db, const std::vector<Resource>& resources, std::string* why)
+{
+    const Statement resource = Prepare(db,
+                                       "INSERT INTO resources(res_id, last_used, hints, body_end, bytes_usage, doomed,"
+                                       " check_sum, cache_key_hash, cache_key, head)"
+                                       " VALUES(?1, ?2, 0, ?3, ?4, ?5, 0, ?6, ?7, ?8)",
+                                       why);
+    const Statement blob =
+        Prepare(db, "INSERT INTO blobs(res_id, start, end, check_sum, blob) VALUES(?1, ?2, ?3, 0, ?4)", why);
+    if (!resource || !blob)
+        return false;
+    std::int64_t resId = 0;
+    for (const Resource& r : resources) {
+        ++resId;
+        std::int64_t usage = static_cast<std::int64_t>(r.key.size() + r.head.size());
+        for (const Blob& b : r.blobs)
+            usage += static_cast<std::int64_t>(b.bytes.size());
+        sqlite3_bind_int64(resource.get(), 1, resId);
+        sqlite3_bind_int64(resource.get(), 2, r.lastUsed);
+        sqlite3_bind_int64(resource.get(), 3, r.bodyEnd);
+        sqlite3_bind_int64(resource.get(), 4, usage);
+        sqlite3_bind_int(resource.get(), 5, r.doomed ? 1 : 0);
+        sqlite3_bind_int(resource.get(), 6, static_cast<std::int32_t>(simplecachefixture::HashOfKey(r.key)));
+        sqlite3_bind_text64(resource.get(), 7, r.key.data(), r.key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        BindBytes(resource.get(), 8, r.head);
+        if (sqlite3_step(resource.get()) != SQLITE_DONE)
+            return Fail(why, sqlite3_errmsg(db));
+        sqlite3_reset(resource.get());
+        for (const Blob& b : r.blobs) {
+            sqlite3_bind_int64(blob.get(), 1, resId);
+            sqlite3_bind_int64(blob.get(), 2, b.start);
+            sqlite3_bind_int64(blob.get(), 3, b.end);
+            BindBytes(blob.get(), 4, b.bytes);
+            if (sqlite3_step(blob.get()) != SQLITE_DONE)
+                return Fail(why, sqlite3_errmsg(db));
+            sqlite3_reset(blob.get());
+        }
+    }
+    return true;
+}
+
+bool WriteShard(const std::string& path, const Shard& shard, std::string* why)
+{
+    std::error_code error;
+    fs::remove(path, error);
+    if (shard.kind == ShardKind::Garbage)
+        return simplecachefixture::WriteFile(path, std::vector<unsigned char>(4096, 0x5A)) ||
+               Fail(why, "cannot write " + path);
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const Db db(raw);
+    if (rc != SQLITE_OK)
+        return Fail(why, db ? sqlite3_errmsg(db.get()) : "out of memory");
+    if (shard.kind == ShardKind::OtherTables)
+        return Exec(db.get(), kOtherTables, why);
+    return Exec(db.get(), "BEGIN", why) && Exec(db.get(), kSchema, why) && Insert(db.get(), shard.resources, why) &&
+           Exec(db.get(), "COMMIT", why) && (shard.sql.empty() || Exec(db.get(), shard.sql, why));
+}
+
+} // namespace
+
+std::vector<Blob> SplitBody(const std::vector<unsigned char>& body, std::size_t blobBytes)
+{
+    std::vector<Blob> blobs;
+    const std::size_t step = blobBytes == 0 ? body.size() : blobBytes;
+    for (std::size_t at = 0; at < body.size(); at += step) {
+        const std::size_t end = std::min(body.size(), at + step);
+        blobs.push_back({static_cast<std::int64_t>(at), static_cast<std::int64_t>(end),
+                         std::vector<unsigned char>(body.begin() + static_cast<std::ptrdiff_t>(at),
+                                                    body.begin() + static_cast<std::ptrdiff_t>(end))});
+    }
+    return blobs;
+}
+
+Resource MakeResource(const std::string& key, const simplecachefixture::Response& response,
+                      const std::vector<unsigned char>& body, std::size_t blobBytes)
+{
+    Resource resource;
+    resource.key = key;
+    resource.head = simplecachefixture::ResponseRecord(response);
+    resource.blobs = SplitBody(body, blobBytes);
+    resource.bodyEnd = static_cast<std::int64_t>(body.size());
+    return resource;
+}
+
+bool WriteCacheFolder(const std::string& folder, const std::vector<Shard>& shards, std::string* why)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return Fail(why, "cannot create " + folder + ": " + error.message());
+    std::vector<unsigned char> marker = {'S', 'Q', 'L', 'C', 'a', 'c', 'h', 'e'};
+    marker.resize(17, 0);
+    if (!simplecachefixture::WriteFile((fs::path(folder) / "index").string(), marker))
+        return Fail(why, "cannot write the index");
+    for (std::size_t i = 0; i < shards.size(); ++i) {
+        const std::string path = (fs::path(folder) / ("sqldb" + std::to_string(i))).string();
+        if (shards[i].kind == ShardKind::Absent)
+            continue;
+        if (!WriteShard(path, shards[i], why))
+            return false;
+        if (shards[i].journal && !simplecachefixture::WriteFile(path + "-journal", {}))
+            return Fail(why, "cannot write " + path + "-journal");
+    }
+    return true;
+}
+
+} // namespace sqlitecachefixture
