@@ -1,9 +1,11 @@
 #include "BrowserCacheEntry.h"
 
+#include "BlockfileCache.h"
 #include "ContentDecoding.h"
 #include "FirefoxCacheEntry.h"
 #include "MAinModule.h"
 #include "SimpleCacheEntry.h"
+#include "SqliteCache.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,15 +68,10 @@ std::optional<OpenEntry> Reopen(const ImageRecord& record, std::string* why)
 
 } // namespace
 
-bool ReadRecordBody(const ImageRecord& record, std::uint64_t maxBytes,
-                    const std::function<bool(std::span<const unsigned char>)>& sink, std::string* why)
+namespace {
+
+bool Explain(ContentDecoding::DecodeStatus status, std::string* why)
 {
-    auto open = Reopen(record, why);
-    if (!open)
-        return false;
-    const auto encoding = ContentDecoding::EncodingOf(open->entry.contentEncoding);
-    const auto status = ContentDecoding::Decode(encoding, open->file, open->entry.bodyOffset,
-                                                open->entry.bodyLength, maxBytes, sink);
     if (status == ContentDecoding::DecodeStatus::Complete)
         return true;
     if (why) {
@@ -94,6 +91,52 @@ bool ReadRecordBody(const ImageRecord& record, std::uint64_t maxBytes,
         }
     }
     return false;
+}
+
+// The body of an entry kept inside the cache's own files, found again by its id.
+bool ReadStoredBody(const ImageRecord& record, std::uint64_t maxBytes, const ContentDecoding::Sink& sink,
+                    std::string* why)
+{
+    bool found = false;
+    bool changed = false;
+    auto status = ContentDecoding::DecodeStatus::ReadFailed;
+    const StoredEntryVisit visit = [&](const StoredEntry& stored) {
+        found = true;
+        // The browser may have reused the place for another response since.
+        if (stored.entry.address != record.Address) {
+            changed = true;
+            return false;
+        }
+        status = ContentDecoding::Decode(ContentDecoding::EncodingOf(stored.entry.contentEncoding), stored.body,
+                                         stored.entry.bodyOffset, stored.entry.bodyLength, maxBytes, sink);
+        return false;
+    };
+    if (record.Store == EntryStore::Blockfile)
+        WithBlockfileEntry(record.FolderPath, record.FileName, visit);
+    else
+        WithSqliteEntry(record.FolderPath, record.FileName, visit);
+    if (!found || changed) {
+        if (why)
+            *why = found ? "the entry has changed since the search" : "the entry is no longer in the cache";
+        return false;
+    }
+    return Explain(status, why);
+}
+
+} // namespace
+
+bool ReadRecordBody(const ImageRecord& record, std::uint64_t maxBytes,
+                    const std::function<bool(std::span<const unsigned char>)>& sink, std::string* why)
+{
+    if (record.Kind != CacheKind::Wine && record.Store != EntryStore::File)
+        return ReadStoredBody(record, maxBytes, sink, why);
+    auto open = Reopen(record, why);
+    if (!open)
+        return false;
+    const auto encoding = ContentDecoding::EncodingOf(open->entry.contentEncoding);
+    return Explain(ContentDecoding::Decode(encoding, open->file, open->entry.bodyOffset, open->entry.bodyLength,
+                                           maxBytes, sink),
+                   why);
 }
 
 std::optional<std::vector<unsigned char>> RecordBodyBytes(const ImageRecord& record, std::uint64_t maxBytes,

@@ -1,5 +1,6 @@
 #include "BrowserCacheSearch.h"
 
+#include "BlockfileCache.h"
 #include "BrowserCacheEntry.h"
 #include "FolderStream.h"
 #include "MessageBox.h"
@@ -8,6 +9,7 @@
 #include "RegularFile.h"
 #include "SimpleCacheEntry.h"
 #include "SimpleCacheIndex.h"
+#include "SqliteCache.h"
 
 #include <algorithm>
 #include <string_view>
@@ -19,7 +21,7 @@ namespace {
 // A picture found, before it takes a slot.
 struct Found {
     std::int64_t lastUsed = 0;
-    std::string fileName;
+    std::string fileName;  // the entry's file, or its id within the cache
     WebCacheEntry entry;
 };
 
@@ -31,6 +33,39 @@ bool ListedBefore(const Found& a, const Found& b)
         return a.lastUsed > b.lastUsed;
     return a.fileName < b.fileName;
 }
+
+// The newest pictures, at most as many as the table holds: a heap whose
+// front is the one listed last, so memory does not grow with the cache.
+class Newest {
+public:
+    Newest() { kept_.reserve(MaxKept); }
+
+    void Offer(Found&& found)
+    {
+        ++total_;
+        if (kept_.size() < MaxKept) {
+            kept_.push_back(std::move(found));
+            std::push_heap(kept_.begin(), kept_.end(), ListedBefore);
+        } else if (ListedBefore(found, kept_.front())) {
+            std::pop_heap(kept_.begin(), kept_.end(), ListedBefore);
+            kept_.back() = std::move(found);
+            std::push_heap(kept_.begin(), kept_.end(), ListedBefore);
+        }
+    }
+
+    // The pictures kept, newest first.
+    std::vector<Found> Take()
+    {
+        std::sort(kept_.begin(), kept_.end(), ListedBefore);
+        return std::move(kept_);
+    }
+    std::int64_t Total() const { return total_; }
+
+private:
+    static constexpr std::size_t MaxKept = static_cast<std::size_t>(MAinModule::MaxImages);
+    std::vector<Found> kept_;
+    std::int64_t total_ = 0;
+};
 
 // The index file of a Simple Cache never needs to be read; a damaged or
 // huge one gives no times, and the response times stand in.
@@ -54,7 +89,45 @@ bool IsEntryName(CacheKind kind, std::string_view name)
     return true;
 }
 
-void Record(std::int16_t slot, const std::string& folder, Found&& found, CacheKind kind)
+// Every entry file of a Firefox cache or a Chromium Simple Cache.
+bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest)
+{
+    const auto times = LastUseTimes(kind, cacheFolder);
+    return platform::ForEachEntry(EntriesFolder(kind, cacheFolder), platform::EntryKind::File,
+                                  [&](int folderFd, const char* name) {
+        if (!IsEntryName(kind, name))
+            return true;
+        // A file the browser removes meanwhile, or swaps for a link or a
+        // FIFO, is simply not opened.
+        const FileByteSource file(platform::OpenRegularFileAt(folderFd, name));
+        if (!file.IsOpen())
+            return true;
+        auto entry = ReadBrowserCacheEntry(kind, file);
+        if (!entry || !IsPictureEntry(*entry, file))
+            return true;
+        Found found{entry->lastUsedMicros, name, std::move(*entry)};
+        if (const auto hash = kind == CacheKind::Chromium ? SimpleCacheHashOfFileName(name) : std::nullopt) {
+            if (const auto time = times.find(*hash); time != times.end() && time->second != 0)
+                found.lastUsed = time->second;
+        }
+        newest.Offer(std::move(found));
+        return true;
+    });
+}
+
+// Every entry of a Chromium cache kept in blockfile or SQLite form.
+bool CollectStored(EntryStore store, const std::string& cacheFolder, Newest& newest)
+{
+    const StoredEntryVisit visit = [&newest](const StoredEntry& stored) {
+        if (IsPictureEntry(stored.entry, stored.body))
+            newest.Offer(Found{stored.entry.lastUsedMicros, stored.id, stored.entry});
+        return true;
+    };
+    return store == EntryStore::Blockfile ? ForEachBlockfileEntry(cacheFolder, visit)
+                                          : ForEachSqliteEntry(cacheFolder, visit);
+}
+
+void Record(std::int16_t slot, const std::string& folder, Found&& found, CacheKind kind, EntryStore store)
 {
     if (!MAinModule::IsValidSlot(slot))
         return;
@@ -69,6 +142,7 @@ void Record(std::int16_t slot, const std::string& folder, Found&& found, CacheKi
     record.ContentEncoding = std::move(found.entry.contentEncoding);
     record.StoredBytes = found.entry.bodyLength;
     record.LastUsedMicros = found.lastUsed;
+    record.Store = store;
 }
 
 } // namespace
@@ -84,63 +158,28 @@ std::string NewestListedText(std::int64_t found)
            " are listed.";
 }
 
-MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::string& cacheFolder)
+MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::string& cacheFolder, EntryStore store)
 {
-    const std::string folder = EntriesFolder(kind, cacheFolder);
-    std::int64_t total = 0;
+    // Entries kept in files are listed from the folder of those files;
+    // others by their id within the cache folder.
+    const std::string folder = store == EntryStore::File ? EntriesFolder(kind, cacheFolder) : cacheFolder;
+    Newest newest;
     bool readable = false;
     {
         platform::ScopedHourglass hourglass;
         MAinModule::ImageCount = 0;
-        const auto times = LastUseTimes(kind, cacheFolder);
-
-        // The newest pictures, at most as many as the table holds: a heap
-        // whose front is the one listed last, so memory does not grow with the cache.
-        std::vector<Found> newest;
-        const auto maxListed = static_cast<std::size_t>(MAinModule::MaxImages);
-        newest.reserve(maxListed);
-
-        readable = platform::ForEachEntry(folder, platform::EntryKind::File, [&](int folderFd, const char* name) {
-            if (!IsEntryName(kind, name))
-                return true;
-            // A file the browser removes meanwhile, or swaps for a link or a
-            // FIFO, is simply not opened.
-            const FileByteSource file(platform::OpenRegularFileAt(folderFd, name));
-            if (!file.IsOpen())
-                return true;
-            auto entry = ReadBrowserCacheEntry(kind, file);
-            if (!entry || !IsPictureEntry(*entry, file))
-                return true;
-            ++total;
-            Found found{entry->lastUsedMicros, name, std::move(*entry)};
-            if (kind == CacheKind::Chromium) {
-                if (const auto hash = SimpleCacheHashOfFileName(name)) {
-                    if (const auto time = times.find(*hash); time != times.end() && time->second != 0)
-                        found.lastUsed = time->second;
-                }
-            }
-            if (newest.size() < maxListed) {
-                newest.push_back(std::move(found));
-                std::push_heap(newest.begin(), newest.end(), ListedBefore);
-            } else if (ListedBefore(found, newest.front())) {
-                std::pop_heap(newest.begin(), newest.end(), ListedBefore);
-                newest.back() = std::move(found);
-                std::push_heap(newest.begin(), newest.end(), ListedBefore);
-            }
-            return true;
-        });
-
-        std::sort(newest.begin(), newest.end(), ListedBefore);
-        for (Found& found : newest) {
+        readable = store == EntryStore::File ? CollectFiles(kind, cacheFolder, newest)
+                                             : CollectStored(store, cacheFolder, newest);
+        for (Found& found : newest.Take()) {
             ++MAinModule::ImageCount;
-            Record(MAinModule::ImageCount, folder, std::move(found), kind);
+            Record(MAinModule::ImageCount, folder, std::move(found), kind, store);
         }
     }
     if (!readable) {
         platform::MsgBox("Could not read the folder: " + folder, platform::vbCritical, "Error");
         return MAinModule::SearchOutcome::FolderUnreadable;
     }
-    if (total > MAinModule::MaxImages)
-        platform::MsgBox(NewestListedText(total), platform::vbInformation, "Information");
+    if (newest.Total() > MAinModule::MaxImages)
+        platform::MsgBox(NewestListedText(newest.Total()), platform::vbInformation, "Information");
     return MAinModule::SearchOutcome::Searched;
 }

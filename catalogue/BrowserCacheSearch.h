@@ -13,11 +13,12 @@
 std::string EntriesFolder(CacheKind kind, const std::string& cacheFolder);
 
 // Reads every entry of the cache and records the pictures in slots 1 to
-// 500, the most recently used first (ties by file name); when there are
-// more, the newest 500. The cache is only read. Shows the hourglass while
-// it runs; tells the user when the folder cannot be read and when more
+// 500, the most recently used first (ties by file name or id); when there
+// are more, the newest 500. The cache is only read. Shows the hourglass
+// while it runs; tells the user when the cache cannot be read and when more
 // pictures were found than the table holds. Returns how it ended.
-MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::string& cacheFolder);
+MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::string& cacheFolder,
+                                                 EntryStore store = EntryStore::File);
 
 // The information text for a search that found more pictures than the table holds.
 std::string NewestListedText(std::int64_t found);

@@ -69,15 +69,16 @@ std::vector<std::string> Folders(const std::string& folder)
     return names;
 }
 
-// A Simple Cache folder: an index file, and the index-dir folder or at least
-// one entry file (the listing, the costly test, only when index-dir is
-// missing). The SQLite layout Chromium tries out keeps its shards beside the
-// index instead.
+// A Chromium cache folder: an index file, and the index-dir folder or at
+// least one entry file (the listing, the costly test, only when index-dir is
+// missing) for the Simple Cache. The SQLite layout Chromium tries out keeps
+// its shards beside the index instead, the blockfile layout its data_1.
 bool IsChromiumCache(const std::string& folder)
 {
     if (!IsFile(JoinPath(folder, "index")))
         return false;
-    if (IsFolder(JoinPath(folder, "index-dir")) || IsFile(JoinPath(folder, "sqldb0")))
+    if (IsFolder(JoinPath(folder, "index-dir")) || IsFile(JoinPath(folder, "sqldb0")) ||
+        IsFile(JoinPath(folder, "data_1")))
         return true;
     std::vector<std::string> entries;
     platform::ListEntries(folder, EntryKind::File, [](std::string_view folded) { return folded.ends_with("_0"); },
@@ -141,7 +142,7 @@ void Finder::Add(CacheKind kind, std::string name, const std::string& folder, st
     // The same folder can be reached twice (the XDG folders pointing into
     // each other, a profile listed both ways): list it once.
     if (seen_.insert(folder).second)
-        found_.push_back({kind, std::move(name), folder, LastUsed(folder, inner)});
+        found_.push_back({kind, std::move(name), folder, LastUsed(folder, inner), EntryStore::File});
 }
 
 std::vector<FoundCache> Finder::Take() &&

@@ -22,6 +22,9 @@ struct FoundCache {
     // or index-dir (Chromium) folder, microseconds since 1970-01-01 UTC; 0
     // when unknown. Tells the cache in use from those left behind.
     std::int64_t lastUsedMicros = 0;
+    // How a Chromium cache keeps its entries (FindBrowserCaches leaves it at
+    // File; FindUserBrowserCaches tells the formats apart).
+    EntryStore store = EntryStore::File;
 };
 
 // The caches of a home folder: Firefox profiles under <cache>/mozilla/firefox,

@@ -3,6 +3,7 @@
 #include "BrowserCacheSearch.h"
 #include "FolderStream.h"
 #include "PathJoin.h"
+#include "SqliteCache.h"
 
 #include <string_view>
 
@@ -56,18 +57,25 @@ bool IsFirefoxCache2(const std::string& folder) { return IsFolder(platform::Join
 
 } // namespace
 
-bool IsChromiumCacheFolder(const std::string& folder)
+std::optional<EntryStore> ChromiumStoreOf(const std::string& folder)
 {
-    if (KindOfPath(platform::JoinPath(folder, "index"), LinkPolicy::NoFollow) != PathKind::RegularFile)
-        return false;
+    const auto isFile = [&folder](const char* name) {
+        return KindOfPath(platform::JoinPath(folder, name), LinkPolicy::NoFollow) == PathKind::RegularFile;
+    };
+    if (!isFile("index"))
+        return std::nullopt;
+    if (IsSqliteCacheFolder(folder))
+        return EntryStore::Sqlite;
+    if (isFile("data_1"))
+        return EntryStore::Blockfile;
     if (IsFolder(platform::JoinPath(folder, "index-dir")))
-        return true;
+        return EntryStore::File;
     bool entry = false;
     platform::ForEachEntry(folder, platform::EntryKind::File, [&entry](int, const char* name) {
         entry = std::string_view(name).ends_with("_0");
         return !entry;
     });
-    return entry;
+    return entry ? std::optional(EntryStore::File) : std::nullopt;
 }
 
 std::optional<CacheChoice> IdentifyCacheFolder(const std::string& named, std::string* why)
@@ -77,22 +85,23 @@ std::optional<CacheChoice> IdentifyCacheFolder(const std::string& named, std::st
         const std::string_view name = LastComponent(folder);
         // Firefox: cache2, its entries folder, or the profile folder holding cache2.
         if (name == "entries" && LastComponent(Parent(folder)) == "cache2")
-            return CacheChoice{CacheKind::Firefox, Parent(folder), {}};
+            return CacheChoice{CacheKind::Firefox, Parent(folder), {}, EntryStore::File};
         if (IsFirefoxCache2(folder))
-            return CacheChoice{CacheKind::Firefox, folder, {}};
+            return CacheChoice{CacheKind::Firefox, folder, {}, EntryStore::File};
         if (const std::string cache2 = platform::JoinPath(folder, "cache2"); IsFolder(cache2) && IsFirefoxCache2(cache2))
-            return CacheChoice{CacheKind::Firefox, cache2, {}};
+            return CacheChoice{CacheKind::Firefox, cache2, {}, EntryStore::File};
         // Chromium: the cache folder, or the Cache folder holding Cache_Data.
-        if (IsChromiumCacheFolder(folder))
-            return CacheChoice{CacheKind::Chromium, folder, {}};
-        if (const std::string data = platform::JoinPath(folder, "Cache_Data");
-            IsFolder(data) && IsChromiumCacheFolder(data))
-            return CacheChoice{CacheKind::Chromium, data, {}};
+        if (const auto store = ChromiumStoreOf(folder))
+            return CacheChoice{CacheKind::Chromium, folder, {}, *store};
+        if (const std::string data = platform::JoinPath(folder, "Cache_Data"); IsFolder(data)) {
+            if (const auto store = ChromiumStoreOf(data))
+                return CacheChoice{CacheKind::Chromium, data, {}, *store};
+        }
         // Wine: Content.IE5, or the folder holding it.
         if (EqualsNoCase(name, "Content.IE5"))
-            return CacheChoice{CacheKind::Wine, folder, {}};
+            return CacheChoice{CacheKind::Wine, folder, {}, EntryStore::File};
         if (const std::string ie5 = platform::JoinPath(folder, "Content.IE5"); IsFolder(ie5))
-            return CacheChoice{CacheKind::Wine, ie5, {}};
+            return CacheChoice{CacheKind::Wine, ie5, {}, EntryStore::File};
     }
     if (why)
         *why = "The folder " + named +
@@ -108,7 +117,7 @@ MAinModule::SearchOutcome SearchCache(const CacheChoice& cache, platform::Folder
     switch (cache.kind) {
     case CacheKind::Firefox:
     case CacheKind::Chromium:
-        return FindBrowserCacheImages(cache.kind, cache.folder);
+        return FindBrowserCacheImages(cache.kind, cache.folder, cache.store);
     case CacheKind::Wine:
         break;
     }

@@ -61,6 +61,7 @@ void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j, 
     record.ContentEncoding.clear();
     record.StoredBytes = 0;
     record.LastUsedMicros = 0;
+    record.Store = EntryStore::File;
 }
 
 // One walk over the sub-folders that Dir1 lists: every file that `files`

@@ -30,6 +30,10 @@ struct ImageRecord {
     std::string ContentEncoding;  // lower-case; empty when the body is stored as sent
     std::uint64_t StoredBytes = 0;     // the body as stored (before undoing the encoding)
     std::int64_t LastUsedMicros = 0;   // microseconds since 1970 UTC; 0 when unknown
+    // How a browser's entry is kept: a file of its own (FullPath), or inside
+    // the cache's own files, where FileName is its id within the cache and
+    // FolderPath the cache folder.
+    EntryStore Store = EntryStore::File;
 };
 
 namespace MAinModule {

@@ -1,21 +1,37 @@
 #include "MachineCaches.h"
 
+#include "CacheSearch.h"
 #include "UserFolders.h"
 #include "WineCacheLocation.h"
+#include "WinePaths.h"
+#include "WinePrefixCaches.h"
 
 #include <algorithm>
 
 std::vector<FoundCache> FindUserBrowserCaches()
 {
-    return FindBrowserCaches(platform::HomeFolder(), platform::CacheHome(), platform::ConfigHome());
+    std::vector<FoundCache> caches =
+        FindBrowserCaches(platform::HomeFolder(), platform::CacheHome(), platform::ConfigHome());
+    for (FoundCache& cache : caches)
+        if (cache.kind == CacheKind::Chromium)
+            cache.store = ChromiumStoreOf(cache.folder).value_or(EntryStore::File);
+    return caches;
+}
+
+std::vector<FoundCache> FindBrowserCachesEverywhere()
+{
+    std::vector<FoundCache> caches = FindWinePrefixBrowserCaches(platform::WinePrefix());
+    std::vector<FoundCache> user = FindUserBrowserCaches();
+    caches.insert(caches.end(), std::make_move_iterator(user.begin()), std::make_move_iterator(user.end()));
+    return caches;
 }
 
 std::vector<FoundCache> FindMachineCaches()
 {
     std::vector<FoundCache> caches;
     if (const auto wine = WinePrefixCacheFolder())
-        caches.push_back({CacheKind::Wine, WineCacheName, *wine, 0});
-    std::vector<FoundCache> browsers = FindUserBrowserCaches();
+        caches.push_back({CacheKind::Wine, WineCacheName, *wine, 0, EntryStore::File});
+    std::vector<FoundCache> browsers = FindBrowserCachesEverywhere();
     caches.insert(caches.end(), std::make_move_iterator(browsers.begin()), std::make_move_iterator(browsers.end()));
     return caches;
 }
@@ -35,12 +51,12 @@ std::vector<std::string> BrowserCacheRoots()
 CacheChoice DefaultCache(const std::vector<FoundCache>& browserCaches, bool winePrefixExists)
 {
     if (winePrefixExists)
-        return CacheChoice{CacheKind::Wine, {}, WineCacheName};
+        return CacheChoice{CacheKind::Wine, {}, WineCacheName, EntryStore::File};
     const auto newest = std::max_element(browserCaches.begin(), browserCaches.end(),
                                          [](const FoundCache& a, const FoundCache& b) {
                                              return a.lastUsedMicros < b.lastUsedMicros;
                                          });
     if (newest == browserCaches.end() || newest->kind == CacheKind::Wine)
-        return CacheChoice{CacheKind::Wine, {}, WineCacheName};
-    return CacheChoice{newest->kind, newest->folder, newest->name};
+        return CacheChoice{CacheKind::Wine, {}, WineCacheName, EntryStore::File};
+    return CacheChoice{newest->kind, newest->folder, newest->name, newest->store};
 }

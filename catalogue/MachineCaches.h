@@ -13,8 +13,13 @@
 inline constexpr const char* WineCacheName = "Internet Explorer (Wine)";
 
 // The Wine prefix's cache when its registry names a Content.IE5 folder that
-// exists, then every browser cache found under the user's folders.
+// exists, then the Chromium-family caches inside the prefix, then every
+// browser cache found under the user's folders.
 std::vector<FoundCache> FindMachineCaches();
+
+// The same without the Wine prefix's own cache: what the Cache menu lists
+// after it.
+std::vector<FoundCache> FindBrowserCachesEverywhere();
 
 // The browser caches of the user's folders ($HOME, $XDG_CACHE_HOME,
 // $XDG_CONFIG_HOME).

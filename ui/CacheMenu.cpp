@@ -49,23 +49,29 @@ QAction* CacheMenu::AddCacheItem(const CacheChoice& cache)
 
 void CacheMenu::Fill(const std::vector<FoundCache>& browserCaches, bool winePrefixExists)
 {
-    AddCacheItem(CacheChoice{CacheKind::Wine, {}, WineCacheName});
+    AddCacheItem(CacheChoice{CacheKind::Wine, {}, WineCacheName, EntryStore::File});
     for (const FoundCache& found : browserCaches)
-        AddCacheItem(CacheChoice{found.kind, found.folder, found.name});
+        AddCacheItem(CacheChoice{found.kind, found.folder, found.name, found.store});
 
     CacheChoice initial = DefaultCache(browserCaches, winePrefixExists);
     QSettings settings = Settings();
     settings.beginGroup(SettingsGroup);
     const auto kind = KindOfWord(settings.value("Kind").toString());
     if (kind) {
-        const CacheChoice remembered{*kind, settings.value("Folder").toString().toStdString(),
-                                     settings.value("Name").toString().toStdString()};
+        CacheChoice remembered{*kind, settings.value("Folder").toString().toStdString(),
+                               settings.value("Name").toString().toStdString(), EntryStore::File};
         const bool listed = std::any_of(items_.begin(), items_.end(), [&](const auto& item) {
             return item.second.kind == remembered.kind && item.second.folder == remembered.folder;
         });
-        // A folder chosen by hand counts while it still holds a cache.
-        if (listed || (!remembered.folder.empty() && IdentifyCacheFolder(remembered.folder)))
+        // A folder chosen by hand counts while it still holds a cache; its
+        // format is read afresh.
+        if (listed) {
             initial = remembered;
+        } else if (const auto cache = remembered.folder.empty() ? std::nullopt : IdentifyCacheFolder(remembered.folder);
+                   cache && cache->kind == remembered.kind) {
+            initial = *cache;
+            initial.name = remembered.name;
+        }
     }
     Choose(initial);
 }

@@ -62,7 +62,7 @@ MainForm::MainForm(QWidget* parent)
     setFixedSize(width, barHeight + clientHeight);
     // White text on the window itself; nothing draws any there.
     SetColour(Client, QPalette::WindowText, Qt::white);
-    CacheMenu_.Fill(FindUserBrowserCaches(), WinePrefixExists());
+    CacheMenu_.Fill(FindBrowserCachesEverywhere(), WinePrefixExists());
 
     AutomaticPreviewCheck.setObjectName(QStringLiteral("AutomaticPreviewCheck"));
     AutomaticPreviewCheck.setGeometry(ui::TwipsRect(120, 2520, 1695, 255));

@@ -1,6 +1,7 @@
 // glintrove-cli caches, list --cache, export --cache and preview of an entry
 // file, run as separate processes against a fixture home.
 
+#include "BlockfileCacheFixture.h"
 #include "ContentEncoder.h"
 #include "FirefoxCacheFixture.h"
 #include "PngFixture.h"
@@ -109,6 +110,48 @@ TEST_F(BrowserCommandTest, AFolderWithoutACacheIsRefused)
             << run.err;
     }
     EXPECT_EQ(RunCli({"list", "--cache"}).exitCode, 2);
+}
+
+// Chromium-based programs run under Wine keep their caches inside the
+// prefix, in the blockfile format Windows builds write.
+TEST_F(BrowserCommandTest, CachesInsideTheWinePrefixAreListedAndSearched)
+{
+    const std::string appData = prefix.Prefix() + "/drive_c/users/me/AppData";
+    const std::string chrome = appData + "/Local/Google/Chrome/User Data/Default/Cache/Cache_Data";
+    const std::string slack = appData + "/Roaming/Slack/Cache/Cache_Data";
+    blockfilefixture::Cache blockfile;
+    blockfilefixture::Entry entry;
+    entry.key = "1/0/_dk_http://pics.test http://pics.test http://pics.test/b/logo.png";
+    entry.body = picture;
+    blockfile.entries = {entry};
+    fs::create_directories(chrome);
+    ASSERT_TRUE(blockfilefixture::WriteCache(chrome, blockfilefixture::BuildCache(blockfile)));
+    simplecachefixture::FolderEntry simple;
+    simple.entry.body = picture;
+    ASSERT_TRUE(simplecachefixture::WriteCacheFolder(slack, {simple}));
+    // Not a web cache, though it looks like one.
+    ASSERT_TRUE(simplecachefixture::WriteCacheFolder(appData + "/Roaming/Slack/Code Cache/js", {simple}));
+
+    ProgramOutcome run = RunCli({"caches"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "wine\tInternet Explorer (Wine)\t" + ie5 + "\n" +                       //
+                           "chromium\tGoogle Chrome in Wine (Default)\t" + chrome + "\n" +     //
+                           "chromium\tSlack in Wine\t" + slack + "\n" +                        //
+                           "firefox\tFirefox (default-release)\t" + firefox + "\n" +            //
+                           "chromium\tGoogle Chrome (Profile 1)\t" + chromium + "\n");
+
+    run = RunCli({"list", "--long", "--cache", QString::fromStdString(chrome)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::size_t tab = run.out.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    const std::string id = run.out.substr(tab + 1, 8);
+    EXPECT_EQ(run.out, "1\t" + id + "\t" + chrome + "\t" + chrome + "/" + id +
+                           "\thttp://pics.test/b/logo.png\timage/png\t" + std::to_string(picture.size()) + "\n");
+
+    testsupport::TempDir target;
+    run = RunCli({"export", "--cache", QString::fromStdString(chrome), QString::fromStdString(target.Path())});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadAll(target.Path() + "/logo.png"), std::string(picture.begin(), picture.end()));
 }
 
 // An entry file previews as its decoded picture, exactly as the PNG itself.
