@@ -84,12 +84,9 @@ int RunExport(const Args& args)
         return 1;
     }
 
-    const auto cache = ChosenCache(options);
-    if (!cache)
-        return 1;
     platform::FolderList Dir1;
     platform::FileList File1;
-    const SearchResult search = RunSearch(*cache, options, Dir1, File1);
+    const SearchResult search = RunSearch(options, Dir1, File1);
     // The user has been told why; there is nothing to copy from.
     if (!search.Succeeded())
         return 1;

@@ -71,15 +71,13 @@ int RunList(const Args& args)
             return 2;
         }
     }
-    const auto cache = ChosenCache(options);
-    if (!cache)
-        return 1;
-
     platform::FolderList Dir1;
     platform::FileList File1;
-    const SearchResult search = RunSearch(*cache, options, Dir1, File1);
+    const SearchResult search = RunSearch(options, Dir1, File1);
+    if (search.refused)
+        return 1;
     const std::int16_t count = search.count;
-    const bool wine = cache->kind == CacheKind::Wine;
+    const bool wine = search.cache.kind == CacheKind::Wine;
     const UrlCacheIndex index = longFormat && wine && search.Succeeded() ? MAinModule::ReadCacheIndex(Dir1)
                                                                           : UrlCacheIndex();
 

@@ -69,12 +69,9 @@ int RunPreview(const Args& args)
         }
         SearchOptions options;
         options.cacheFolder = args[1];
-        const auto cache = ChosenCache(options);
-        if (!cache)
-            return 1;
         platform::FolderList Dir1;
         platform::FileList File1;
-        const SearchResult search = RunSearch(*cache, options, Dir1, File1);
+        const SearchResult search = RunSearch(options, Dir1, File1);
         if (!search.Succeeded())
             return 1;
         if (slot > search.count) {

@@ -43,24 +43,24 @@ std::optional<std::vector<std::string>> TakeSearchOptions(const std::vector<std:
     return rest;
 }
 
-std::optional<CacheChoice> ChosenCache(const SearchOptions& options)
+SearchResult RunSearch(const SearchOptions& options, platform::FolderList& Dir1, platform::FileList& File1)
 {
-    if (!options.cacheFolder)
-        return CacheChoice{};
-    std::string why;
-    auto cache = IdentifyCacheFolder(*options.cacheFolder, &why);
-    if (!cache)
-        platform::MsgBox(why, platform::vbCritical, "Error");
-    return cache;
-}
-
-SearchResult RunSearch(const CacheChoice& cache, const SearchOptions& options, platform::FolderList& Dir1,
-                       platform::FileList& File1)
-{
+    SearchResult result;
+    if (options.cacheFolder) {
+        std::string why;
+        const auto cache = IdentifyCacheFolder(*options.cacheFolder, &why);
+        if (!cache) {
+            platform::MsgBox(why, platform::vbCritical, "Error");
+            result.refused = true;
+            return result;
+        }
+        result.cache = *cache;
+    }
     File1.SetPattern("*.bin");
     const auto mode = options.byContent ? MAinModule::SearchMode::ByContent : MAinModule::SearchMode::Automatic;
-    const MAinModule::SearchOutcome outcome = SearchCache(cache, Dir1, File1, mode);
-    return {outcome, MAinModule::ImageCount};
+    result.outcome = SearchCache(result.cache, Dir1, File1, mode);
+    result.count = MAinModule::ImageCount;
+    return result;
 }
 
 } // namespace cli

@@ -18,9 +18,11 @@ class FileList;
 namespace cli {
 
 struct SearchResult {
+    CacheChoice cache;  // what was searched
+    bool refused = false;  // the folder named by --cache holds no cache: nothing was searched
     MAinModule::SearchOutcome outcome = MAinModule::SearchOutcome::Searched;
     std::int16_t count = 0;  // MAinModule::ImageCount after the search
-    bool Succeeded() const { return outcome == MAinModule::SearchOutcome::Searched; }
+    bool Succeeded() const { return !refused && outcome == MAinModule::SearchOutcome::Searched; }
 };
 
 // A slot number in plain decimal digits, or 0 when the text is not one.
@@ -39,13 +41,10 @@ struct SearchOptions {
 std::optional<std::vector<std::string>> TakeSearchOptions(const std::vector<std::string>& args, SearchOptions& options,
                                                           std::string* problem);
 
-// The cache the options name, or no value after telling the user that the
-// folder holds none (exit status 1).
-std::optional<CacheChoice> ChosenCache(const SearchOptions& options);
-
-// Gives File1 the pattern "*.bin" and searches the cache, which fills
-// MAinModule's table and tells the user of any trouble.
-SearchResult RunSearch(const CacheChoice& cache, const SearchOptions& options, platform::FolderList& Dir1,
-                       platform::FileList& File1);
+// Searches the cache the options name (File1 gets the pattern "*.bin"),
+// which fills MAinModule's table and tells the user of any trouble; a
+// folder that holds no cache is refused, with a word to the user, before
+// anything is searched.
+SearchResult RunSearch(const SearchOptions& options, platform::FolderList& Dir1, platform::FileList& File1);
 
 } // namespace cli
