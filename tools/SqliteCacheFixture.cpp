@@ -123,6 +123,8 @@ bool WriteShard(const std::string& path, const Shard& shard, std::string* why)
     const Db db(raw);
     if (rc != SQLITE_OK)
         return Fail(why, db ? sqlite3_errmsg(db.get()) : "out of memory");
+    if (shard.pageSize != 0 && !Exec(db.get(), "PRAGMA page_size = " + std::to_string(shard.pageSize), why))
+        return false;
     if (shard.kind == ShardKind::OtherTables)
         return Exec(db.get(), kOtherTables, why);
     return Exec(db.get(), "BEGIN", why) && Exec(db.get(), kSchema, why) && Insert(db.get(), shard.resources, why) &&

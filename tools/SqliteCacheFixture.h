@@ -52,6 +52,7 @@ struct Shard {
     std::vector<Resource> resources;  // res_id 1, 2, ... in this order
     std::string sql;                  // run on a Cache shard once it is written, to change it
     bool journal = true;              // an empty `-journal` file beside it, as the browser leaves one
+    int pageSize = 0;                 // SQLite's page size (512 keeps fuzzing seeds small); 0: its default
 };
 
 // Writes folder (created when missing): `index` with the 17-byte marker and
