@@ -22,10 +22,12 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Extra cmake arguments are passed on; a later plain configure keeps them, as
-# cmake's cache does.
+# Both commands configure build/ alike, so that the second builds only what
+# the first did not. Warnings are errors in both: this script installs the
+# compiler the code is checked with, so none is unforeseen here (a user's own
+# cmake build leaves them off).
 build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINTROVE_WERROR=ON >/dev/null
     cmake --build build -j "$(nproc)"
 }
 
@@ -47,7 +49,7 @@ run)
 test)
     packages+=("${test_packages[@]}")
     install_missing
-    build -DGLINTROVE_WERROR=ON
+    build
     cd build
     exec ctest --output-on-failure -j "$(nproc)" --timeout 600
     ;;
