@@ -6,6 +6,7 @@
 //   fuzz_blockfile_seeds fuzz/seeds/blockfile
 
 #include "BlockfileCacheFixture.h"
+#include "SeedFolder.h"
 
 #include <cstdio>
 #include <string>
@@ -50,11 +51,9 @@ Bytes Pack(fx::Files files)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const std::string folder = seedfolder::FolderArgument(argc, argv);
+    if (folder.empty())
         return 2;
-    }
-    const std::string folder = argv[1];
 
     // Today's cache: bodies in 256-byte and 1 KiB blocks and in an f_ file.
     fx::Cache today;
@@ -83,16 +82,9 @@ int main(int argc, char** argv)
     fx::Files loopedFiles = fx::BuildCache(looped, &placed);
     fx::Apply(fx::Damage::ChainLoop, loopedFiles, placed, 2);
 
-    const std::pair<const char*, Bytes> seeds[] = {
-        {"today", Pack(fx::BuildCache(today))},
-        {"older", Pack(fx::BuildCache(older))},
-        {"long-key-and-loop", Pack(std::move(loopedFiles))},
-    };
-    for (const auto& [name, bytes] : seeds) {
-        if (!simplecachefixture::WriteFile(folder + "/" + name, bytes)) {
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name);
-            return 1;
-        }
-    }
-    return 0;
+    return seedfolder::WriteSeeds(folder, {
+                                              {"today", Pack(fx::BuildCache(today))},
+                                              {"older", Pack(fx::BuildCache(older))},
+                                              {"long-key-and-loop", Pack(std::move(loopedFiles))},
+                                          });
 }

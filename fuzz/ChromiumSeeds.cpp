@@ -4,6 +4,7 @@
 //
 //   fuzz_chromium_seeds fuzz/seeds/chromium
 
+#include "SeedFolder.h"
 #include "SimpleCacheFixture.h"
 
 #include <cstdio>
@@ -20,11 +21,9 @@ const std::vector<unsigned char> kBody = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A,
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const std::string folder = seedfolder::FolderArgument(argc, argv);
+    if (folder.empty())
         return 2;
-    }
-    const std::string folder = argv[1];
 
     // Today's entries: split key, 24-byte records, the key's SHA-256.
     fx::Entry padded;
@@ -49,19 +48,12 @@ int main(int argc, char** argv)
     fx::Index oldIndex = index;
     oldIndex.version = 6;
 
-    const std::pair<const char*, std::vector<unsigned char>> seeds[] = {
-        {"entry-padded", fx::BuildEntry(padded)},
-        {"entry-packed", fx::BuildEntry(packed)},
-        {"record-newer", fx::ResponseRecord(padded.response)},
-        {"record-older", fx::ResponseRecord(packed.response)},
-        {"index", fx::BuildIndex(index)},
-        {"index-version-6", fx::BuildIndex(oldIndex)},
-    };
-    for (const auto& [name, bytes] : seeds) {
-        if (!fx::WriteFile(folder + "/" + name, bytes)) {
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name);
-            return 1;
-        }
-    }
-    return 0;
+    return seedfolder::WriteSeeds(folder, {
+                                              {"entry-padded", fx::BuildEntry(padded)},
+                                              {"entry-packed", fx::BuildEntry(packed)},
+                                              {"record-newer", fx::ResponseRecord(padded.response)},
+                                              {"record-older", fx::ResponseRecord(packed.response)},
+                                              {"index", fx::BuildIndex(index)},
+                                              {"index-version-6", fx::BuildIndex(oldIndex)},
+                                          });
 }

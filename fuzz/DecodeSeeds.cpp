@@ -5,8 +5,9 @@
 //   fuzz_decode_seeds fuzz/seeds/decode
 
 #include "ContentEncoder.h"
+#include "SeedFolder.h"
 
-#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,27 +15,21 @@ namespace {
 
 using contentencoder::Wrapping;
 
-bool Write(const std::string& path, unsigned char encoding, unsigned char capPower,
-           const std::vector<unsigned char>& body)
+// The fuzzer's input: encoding byte, output cap byte, body.
+std::vector<unsigned char> Framed(unsigned char encoding, unsigned char capPower, const std::vector<unsigned char>& body)
 {
     std::vector<unsigned char> bytes{encoding, capPower};
     bytes.insert(bytes.end(), body.begin(), body.end());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return bytes;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const std::string folder = seedfolder::FolderArgument(argc, argv);
+    if (folder.empty())
         return 2;
-    }
-    const std::string folder = argv[1];
 
     // A PNG signature and header, then text that compresses.
     std::vector<unsigned char> picture{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
@@ -52,15 +47,13 @@ int main(int argc, char** argv)
         {"gzip", 1, Wrapping::Gzip},      {"zlib", 2, Wrapping::Zlib}, {"raw-deflate", 2, Wrapping::RawDeflate},
         {"br", 3, Wrapping::Brotli},      {"zstd", 4, Wrapping::Zstd},
     };
-    bool ok = Write(folder + "/identity", 0, 17, picture);
+    std::vector<std::string> names;  // the seeds keep pointers into these
+    names.reserve(std::size(kinds));
+    std::vector<seedfolder::Seed> seeds = {{"identity", Framed(0, 17, picture)}};
     for (const auto& kind : kinds) {
-        ok = Write(folder + "/" + kind.name, kind.encoding, 17, contentencoder::Encode(kind.wrapping, picture)) && ok;
-        const std::string zeros = folder + "/" + kind.name + "-zeros";
-        ok = Write(zeros, kind.encoding, 17, contentencoder::Zeros(kind.wrapping, 1)) && ok;
+        seeds.push_back({kind.name, Framed(kind.encoding, 17, contentencoder::Encode(kind.wrapping, picture))});
+        names.push_back(std::string(kind.name) + "-zeros");
+        seeds.push_back({names.back().c_str(), Framed(kind.encoding, 17, contentencoder::Zeros(kind.wrapping, 1))});
     }
-    if (!ok) {
-        std::perror(folder.c_str());
-        return 1;
-    }
-    return 0;
+    return seedfolder::WriteSeeds(folder, seeds);
 }

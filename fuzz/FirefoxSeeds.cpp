@@ -4,6 +4,7 @@
 //   fuzz_firefox_seeds fuzz/seeds/firefox
 
 #include "FirefoxCacheFixture.h"
+#include "SeedFolder.h"
 
 #include <cstdio>
 #include <string>
@@ -29,11 +30,9 @@ fx::Entry Make(std::uint32_t version, const std::string& key, const std::string&
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const std::string folder = seedfolder::FolderArgument(argc, argv);
+    if (folder.empty())
         return 2;
-    }
-    const std::string folder = argv[1];
 
     fx::Entry altData = Make(3, fx::Key("http://127.0.0.1:8765/app.js", "a,"), fx::ResponseHead("text/javascript"));
     altData.body.insert(altData.body.end(), 24, 0xC0);
@@ -41,20 +40,17 @@ int main(int argc, char** argv)
     fx::Entry empty = Make(4, ":http://127.0.0.1:8802/gallery/", fx::ResponseHead("text/html"));
     empty.body.clear();
 
-    const std::pair<const char*, fx::Entry> seeds[] = {
-        {"v1-tagless", Make(1, "http://x.test/a.png", fx::ResponseHead("image/png"))},
-        {"v2-gzip", Make(2, fx::Key("http://x.test/b.png?v=1", "a,p,"), fx::ResponseHead("image/png", "gzip"))},
-        {"v3-alt-data", altData},
-        {"v4-partition-404",
-         Make(4, fx::Key("http://127.0.0.1:8802/img/missing.png", "O^partitionKey=%28http%2C127.0.0.1%29,,x,"),
-              fx::ResponseHead("text/html;charset=utf-8", "", "HTTP/1.1 404 Not Found"))},
-        {"v4-empty-body", empty},
-    };
-    for (const auto& [name, entry] : seeds) {
-        if (!fx::WriteFile(folder + "/" + name, fx::Build(entry))) {
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name);
-            return 1;
-        }
-    }
-    return 0;
+    const fx::Entry missing =
+        Make(4, fx::Key("http://127.0.0.1:8802/img/missing.png", "O^partitionKey=%28http%2C127.0.0.1%29,,x,"),
+             fx::ResponseHead("text/html;charset=utf-8", "", "HTTP/1.1 404 Not Found"));
+
+    return seedfolder::WriteSeeds(
+        folder, {
+                    {"v1-tagless", fx::Build(Make(1, "http://x.test/a.png", fx::ResponseHead("image/png")))},
+                    {"v2-gzip", fx::Build(Make(2, fx::Key("http://x.test/b.png?v=1", "a,p,"),
+                                               fx::ResponseHead("image/png", "gzip")))},
+                    {"v3-alt-data", fx::Build(altData)},
+                    {"v4-partition-404", fx::Build(missing)},
+                    {"v4-empty-body", fx::Build(empty)},
+                });
 }

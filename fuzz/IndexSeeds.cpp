@@ -5,6 +5,7 @@
 //
 //   fuzz_index_seeds fuzz/seeds/index
 
+#include "SeedFolder.h"
 #include "UrlCacheIndexFixture.h"
 
 #include <cstdio>
@@ -37,11 +38,9 @@ fx::Entry Url(const std::string& address, std::uint8_t folder, const std::string
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const std::string folder = seedfolder::FolderArgument(argc, argv);
+    if (folder.empty())
         return 2;
-    }
-    const std::string folder = argv[1];
 
     // Wine's signature, four folders, entries of every kind the reader meets.
     fx::Index wine;
@@ -75,13 +74,6 @@ int main(int argc, char** argv)
     fx::Index single;
     single.entries = {Url("http://x.test/x.png", 0, "x[0]", "image/png")};
 
-    const std::pair<const char*, const fx::Index*> seeds[] = {
-        {"wine", &wine}, {"windows-chain", &windows}, {"single", &single}};
-    for (const auto& [name, index] : seeds) {
-        if (!fx::WriteFile(folder + "/" + name, Compact(*index))) {
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name);
-            return 1;
-        }
-    }
-    return 0;
+    return seedfolder::WriteSeeds(
+        folder, {{"wine", Compact(wine)}, {"windows-chain", Compact(windows)}, {"single", Compact(single)}});
 }

@@ -4,6 +4,7 @@
 //
 //   fuzz_sqlite_seeds fuzz/seeds/sqlite
 
+#include "SeedFolder.h"
 #include "SqliteCacheFixture.h"
 
 #include <cstdint>
@@ -64,11 +65,9 @@ Bytes ShardFile(const fs::path& scratch, const fx::Shard& shard)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const std::string folder = seedfolder::FolderArgument(argc, argv);
+    if (folder.empty())
         return 2;
-    }
-    const std::string folder = argv[1];
     const fs::path scratch =
         fs::temp_directory_path() / ("fuzz_sqlite_seeds." + std::to_string(std::random_device()()));
 
@@ -84,7 +83,7 @@ int main(int argc, char** argv)
     unindexed.resources[1].doomed = false;
     unindexed.sql = "DROP INDEX index_blobs_res_id_start";
 
-    const std::pair<const char*, Bytes> seeds[] = {
+    std::vector<seedfolder::Seed> seeds = {
         {"layout-whole", Layout(16, {{0, 6}, {6, 12}, {12, 16}})},
         {"layout-gap", Layout(16, {{0, 6}, {8, 16}})},
         {"layout-overlap", Layout(16, {{0, 8}, {6, 16}})},
@@ -94,13 +93,5 @@ int main(int argc, char** argv)
     };
     std::error_code error;
     fs::remove_all(scratch, error);
-    for (const auto& [name, bytes] : seeds) {
-        std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (bytes.empty() || !out) {
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name);
-            return 1;
-        }
-    }
-    return 0;
+    return seedfolder::WriteSeeds(folder, seeds);
 }
