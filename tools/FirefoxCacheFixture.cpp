@@ -2,7 +2,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace firefoxfixture {
@@ -187,14 +186,6 @@ void PutU32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t val
 {
     for (std::size_t i = 0; i < 4; ++i)
         bytes.at(at + i) = static_cast<unsigned char>(value >> (24 - 8 * i));
-}
-
-bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
 }
 
 } // namespace firefoxfixture

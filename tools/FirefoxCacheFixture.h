@@ -3,6 +3,8 @@
 // whole cache2 folders, for tests, benchmarks and fuzzing seeds. The offsets
 // of the fields are exposed, so a test can damage exactly the one it means to.
 
+#include "FixtureBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,7 +69,6 @@ bool WriteCache(const std::string& cache2Folder, const std::vector<Entry>& entri
 // A big-endian store into built bytes, for damaging a field.
 void PutU32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value);
 
-// Writes bytes to path; false on failure.
-bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
+using fixturebytes::WriteFile;
 
 } // namespace firefoxfixture

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace simplecachefixture {
 namespace {
@@ -232,26 +231,6 @@ bool WriteCacheFolder(const std::string& folder, const std::vector<FolderEntry>&
         index.entries.push_back({hash, entry.lastUsed, bytes.size()});
     }
     return WriteFile((fs::path(folder) / "index-dir" / "the-real-index").string(), BuildIndex(index));
-}
-
-void PutU32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes.at(at + i) = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void PutU64(std::vector<unsigned char>& bytes, std::size_t at, std::uint64_t value)
-{
-    PutU32(bytes, at, static_cast<std::uint32_t>(value));
-    PutU32(bytes, at + 4, static_cast<std::uint32_t>(value >> 32));
-}
-
-bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
 }
 
 } // namespace simplecachefixture

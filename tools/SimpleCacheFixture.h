@@ -5,6 +5,8 @@
 // folder. The offsets of every part are exposed, so a test can damage exactly
 // the field it means to.
 
+#include "FixtureBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -107,11 +109,10 @@ struct FolderEntry {
 // entry, named by HashOfKey. False on failure.
 bool WriteCacheFolder(const std::string& folder, const std::vector<FolderEntry>& entries);
 
-// Little-endian stores into built bytes, for damaging a field.
-void PutU32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value);
-void PutU64(std::vector<unsigned char>& bytes, std::size_t at, std::uint64_t value);
-
-// Writes bytes to path; false on failure.
-bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
+// Little-endian stores into built bytes, for damaging a field, and writing
+// bytes out.
+using fixturebytes::PutU32;
+using fixturebytes::PutU64;
+using fixturebytes::WriteFile;
 
 } // namespace simplecachefixture

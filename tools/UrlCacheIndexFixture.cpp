@@ -1,7 +1,6 @@
 #include "UrlCacheIndexFixture.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace urlcachefixture {
 namespace {
@@ -146,26 +145,6 @@ std::vector<unsigned char> Build(const Index& index, Layout* layout)
     if (layout)
         *layout = std::move(placed);
     return bytes;
-}
-
-void PutU32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes.at(at + i) = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void PutU64(std::vector<unsigned char>& bytes, std::size_t at, std::uint64_t value)
-{
-    PutU32(bytes, at, static_cast<std::uint32_t>(value));
-    PutU32(bytes, at + 4, static_cast<std::uint32_t>(value >> 32));
-}
-
-bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
 }
 
 } // namespace urlcachefixture

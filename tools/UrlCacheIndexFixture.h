@@ -3,6 +3,8 @@
 // fuzzing seeds. The bytes and the offsets of every part are exposed, so a
 // test can damage exactly the field it means to.
 
+#include "FixtureBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -71,11 +73,10 @@ std::string ResponseHeaders(const std::string& contentType, std::uint64_t conten
 // The bytes of the index file; *layout (when given) says where each part is.
 std::vector<unsigned char> Build(const Index& index, Layout* layout = nullptr);
 
-// Little-endian stores into built bytes, for damaging a field.
-void PutU32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value);
-void PutU64(std::vector<unsigned char>& bytes, std::size_t at, std::uint64_t value);
-
-// Writes bytes to path; false on failure.
-bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
+// Little-endian stores into built bytes, for damaging a field, and writing
+// bytes out.
+using fixturebytes::PutU32;
+using fixturebytes::PutU64;
+using fixturebytes::WriteFile;
 
 } // namespace urlcachefixture
