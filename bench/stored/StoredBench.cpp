@@ -102,7 +102,7 @@ bool Time(const std::vector<std::string>& search, const std::vector<std::string>
             searched = RunWhole(search);
         }
         if (!searched.succeeded || !read.succeeded) {
-            std::fprintf(stderr, "bench_stored: %s failed\n", (searched.succeeded ? reference : search)[1].c_str());
+            std::fprintf(stderr, "bench_stored: %s failed\n", searched.succeeded ? "the reference" : search[0].c_str());
             return false;
         }
         if (round > 0) {
@@ -137,12 +137,18 @@ std::uint64_t FolderBytes(const std::string& folder)
     return bytes;
 }
 
+// The caches' folders in the temporary folder.
+constexpr const char* kBlockfileLarge = "blockfile-large";
+constexpr const char* kBlockfileSmall = "blockfile-small";
+constexpr const char* kSqliteLarge = "sqlite-large";
+constexpr const char* kSqliteSmall = "sqlite-small";
+
 // One kind of cache, written at both sizes.
 struct CacheKindSetup {
     const char* name;
     std::string large;
     std::string small;
-    std::vector<std::string> reference;  // the reference's arguments after the program
+    const char* reference;  // the option that runs this program as the reference
     double target;
 };
 
@@ -153,10 +159,10 @@ int WriteCaches(const std::string& folder)
     const auto largeEntries = mix.Entries(kLargeCache);
     const auto smallEntries = mix.Entries(kSmallCache);
     std::string why;
-    if (!storedbench::WriteBlockfileMix(folder + "/blockfile-large", largeEntries, &why) ||
-        !storedbench::WriteBlockfileMix(folder + "/blockfile-small", smallEntries, &why) ||
-        !storedbench::WriteSqliteMix(folder + "/sqlite-large", largeEntries, kShards, &why) ||
-        !storedbench::WriteSqliteMix(folder + "/sqlite-small", smallEntries, kShards, &why)) {
+    if (!storedbench::WriteBlockfileMix(folder + "/" + kBlockfileLarge, largeEntries, &why) ||
+        !storedbench::WriteBlockfileMix(folder + "/" + kBlockfileSmall, smallEntries, &why) ||
+        !storedbench::WriteSqliteMix(folder + "/" + kSqliteLarge, largeEntries, kShards, &why) ||
+        !storedbench::WriteSqliteMix(folder + "/" + kSqliteSmall, smallEntries, kShards, &why)) {
         std::fprintf(stderr, "bench_stored: cannot write the caches: %s\n", why.c_str());
         return 1;
     }
@@ -181,16 +187,20 @@ int main(int argc, char** argv)
     const std::string cli = argc > 1 ? argv[1] : GLINTROVE_CLI;
     std::error_code error;
     const std::string self = fs::read_symlink("/proc/self/exe", error).string();
+    if (self.empty()) {
+        std::fprintf(stderr, "bench_stored: cannot find its own program: %s\n", error.message().c_str());
+        return 1;
+    }
     bench::TempFolder temp;
-    if (temp.Path().empty() || self.empty()) {
+    if (temp.Path().empty()) {
         std::fprintf(stderr, "bench_stored: cannot create a temporary folder: %s\n", std::strerror(errno));
         return 1;
     }
 
-    std::vector<CacheKindSetup> kinds = {
-        {"blockfile", temp.Path() + "/blockfile-large", temp.Path() + "/blockfile-small", {"--read-files"},
-         kBlockfileTarget},
-        {"SQLite", temp.Path() + "/sqlite-large", temp.Path() + "/sqlite-small", {"--read-rows"}, kSqliteTarget},
+    const std::string root = temp.Path() + "/";
+    const CacheKindSetup kinds[] = {
+        {"blockfile", root + kBlockfileLarge, root + kBlockfileSmall, "--read-files", kBlockfileTarget},
+        {"SQLite", root + kSqliteLarge, root + kSqliteSmall, "--read-rows", kSqliteTarget},
     };
     // Written by a process of its own: the hundreds of MiB the fixtures take
     // while they are built would otherwise stay this process's peak, which
@@ -220,11 +230,8 @@ int main(int argc, char** argv)
                 kRounds, cli.c_str());
     bool withinTarget = true;
     for (const CacheKindSetup& kind : kinds) {
-        std::vector<std::string> reference = {self};
-        reference.insert(reference.end(), kind.reference.begin(), kind.reference.end());
-        reference.push_back(kind.large);
         Timing timing;
-        if (!Time({cli, "list", "--cache", kind.large}, reference, timing))
+        if (!Time({cli, "list", "--cache", kind.large}, {self, kind.reference, kind.large}, timing))
             return 1;
         const double ratio = timing.search / timing.reference;
         withinTarget = withinTarget && ratio <= kind.target;
