@@ -12,6 +12,12 @@
 //     entries of each kind: past what the 500-slot table holds, it must not
 //     grow with the cache. Target: at most 512 KiB apart.
 //
+// For the blockfile cache one more figure, without a target, shows how much
+// of the search's time goes to reading by itself: the four positioned reads
+// a search needs for each entry (entry, response record, rankings node, the
+// start of the body), at random places in the same files, against the same
+// reference.
+//
 // The caches hold the same mix (see StoredCacheMix.h). Medians of several
 // rounds after one that warms the page cache; the two programs take turns at
 // going first. Before timing, one listing is checked to hold the pictures
@@ -20,6 +26,7 @@
 //   bench_stored [path/to/glintrove-cli]
 //   bench_stored --read-files <folder>   (the blockfile reference)
 //   bench_stored --read-rows <folder>    (the SQLite reference)
+//   bench_stored --read-scattered <folder> <entries>   (see below)
 //   bench_stored --write <folder>        (writes the caches into folder)
 
 #include "BenchSupport.h"
@@ -184,6 +191,8 @@ int main(int argc, char** argv)
         return Reference(argv[1], argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0)
         return WriteCaches(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--read-scattered") == 0)
+        return storedbench::ReadScattered(argv[2], std::atoi(argv[3])) ? 0 : 1;
     const std::string cli = argc > 1 ? argv[1] : GLINTROVE_CLI;
     std::error_code error;
     const std::string self = fs::read_symlink("/proc/self/exe", error).string();
@@ -244,6 +253,16 @@ int main(int argc, char** argv)
     // A child spawned from this process starts with this process's peak as its own.
     rusage own{};
     ::getrusage(RUSAGE_SELF, &own);
+    Timing reads;
+    const std::string blockfileReference = kinds[0].reference;
+    if (!Time({self, "--read-scattered", kinds[0].large, std::to_string(kLargeCache)},
+              {self, blockfileReference, kinds[0].large}, reads))
+        return 1;
+    std::printf("%-9s %6d entries: its positioned reads alone %8.2f ms  reference %8.2f ms  ratio %.2f (no target)"
+                "   processor time: %.2f ms / %.2f ms = %.2f\n",
+                kinds[0].name, kLargeCache, reads.search * 1e3, reads.reference * 1e3, reads.search / reads.reference,
+                reads.searchCpu * 1e3, reads.referenceCpu * 1e3, reads.searchCpu / reads.referenceCpu);
+
     std::printf("peak resident memory of list --cache, %d against %d entries (no figure below %ld KiB, this"
                 " process's own peak):\n",
                 kLargeCache, kSmallCache, own.ru_maxrss);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -82,6 +83,41 @@ std::optional<std::uint64_t> ReadEveryFile(const std::string& folder)
         }
     }
     return total;
+}
+
+std::optional<std::uint64_t> ReadScattered(const std::string& folder, int entries)
+{
+    struct Place {
+        const char* file;
+        std::size_t blockBytes;  // reads start at a block of this size
+        std::size_t readBytes;
+    };
+    constexpr Place places[] = {{"data_1", 256, 256}, {"data_1", 256, 256}, {"data_0", 36, 36}, {"data_3", 4096, 4096}};
+    constexpr off_t kHeaderBytes = 8192;
+    std::vector<std::unique_ptr<Fd>> files;
+    std::vector<std::uint64_t> blocks;
+    for (const Place& place : places) {
+        files.push_back(std::make_unique<Fd>(::open((folder + "/" + place.file).c_str(), O_RDONLY | O_CLOEXEC)));
+        const off_t size = files.back()->Get() < 0 ? -1 : ::lseek(files.back()->Get(), 0, SEEK_END);
+        if (size < kHeaderBytes + static_cast<off_t>(place.blockBytes))
+            return std::nullopt;
+        blocks.push_back(static_cast<std::uint64_t>(size - kHeaderBytes) / place.blockBytes);
+    }
+    std::vector<unsigned char> buffer(4096);
+    std::uint64_t state = 0x5CA77E2EDu;  // xorshift64
+    std::uint64_t reads = 0;
+    for (int entry = 0; entry < entries; ++entry) {
+        for (std::size_t p = 0; p < std::size(places); ++p) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            const auto at = kHeaderBytes + static_cast<off_t>((state % blocks[p]) * places[p].blockBytes);
+            if (::pread(files[p]->Get(), buffer.data(), places[p].readBytes, at) != static_cast<ssize_t>(places[p].readBytes))
+                return std::nullopt;
+            ++reads;
+        }
+    }
+    return reads;
 }
 
 std::optional<std::uint64_t> ReadSqliteRows(const std::string& folder)

@@ -14,6 +14,13 @@ namespace storedbench {
 // The bytes read; no value when the folder or a file cannot be read.
 std::optional<std::uint64_t> ReadEveryFile(const std::string& folder);
 
+// The positioned reads a blockfile search cannot do without, alone: for
+// each of `entries` entries, an entry block and a response record in
+// data_1, a rankings node in data_0 and the first 4 KiB of a body in
+// data_3, each at a place drawn at random (from a fixed seed) within its
+// file. The reads done; no value when a file cannot be read.
+std::optional<std::uint64_t> ReadScattered(const std::string& folder, int entries);
+
 // Opens each shard sqldb0, sqldb1, ... of the SQLite cache in folder
 // read-only and immutable, and reads every row's key, response record and
 // the first blob of its body. The rows read; no value on failure.
