@@ -145,8 +145,12 @@ std::string ListNameOfAddress(std::string_view address)
         name = std::string(parts.host);
     } else {
         name = std::string(LastSegment(parts.path));
-        if (parts.hasQuery)
-            name += "?" + std::string(parts.query);
+        // Appended piece by piece: GCC 12 at -O3 takes "?" + std::string(...)
+        // for an overlapping copy and warns.
+        if (parts.hasQuery) {
+            name += '?';
+            name += parts.query;
+        }
     }
     return name.empty() ? std::string(address) : name;
 }

@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
+#include <map>
 #include <span>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -64,10 +63,13 @@ bool Fail(std::string* why, std::string reason)
     return false;
 }
 
+// 8 lower-case hex digits. Made for every entry read, so without snprintf,
+// whose format parsing costs many times this loop.
 std::string IdOf(std::uint32_t address)
 {
-    char id[12];
-    std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(address));
+    std::string id(8, '0');
+    for (std::size_t i = 0; i < id.size(); ++i)
+        id[i] = "0123456789abcdef"[(address >> (28 - 4 * i)) & 0xFu];
     return id;
 }
 
@@ -163,13 +165,12 @@ public:
             const auto address = DecodeBlockfileAddress(next);
             if (!address)
                 return true;
-            const std::uint32_t block = next & 0x00FFFFFFu;  // file and first block
-            if (seen_.contains(block))
+            if (Seen(*address))
                 return true;
             const auto entry = EntryBlocks(*address);
             if (entry.empty() || BucketOf(entry) != bucket)
                 return true;
-            seen_.insert(block);
+            MarkSeen(*address);
             next = U32(entry, kEntryNext);
             if (!onEntry(*address, entry))
                 return false;
@@ -216,6 +217,27 @@ public:
     }
 
 private:
+    // An entry is known by its file and first block; one bit each, so that
+    // what a walk remembers stays a few KiB per block file however many
+    // entries the cache holds.
+    static constexpr std::size_t kBlocksPerFile = 1u << 16;
+    static constexpr std::size_t kWordBits = 64;
+
+    bool Seen(const BlockfileAddress& address) const
+    {
+        const auto file = seen_.find(address.file);
+        return file != seen_.end() &&
+               (file->second[address.startBlock / kWordBits] >> (address.startBlock % kWordBits) & 1u) != 0;
+    }
+
+    void MarkSeen(const BlockfileAddress& address)
+    {
+        std::vector<std::uint64_t>& bits = seen_[address.file];
+        if (bits.empty())
+            bits.resize(kBlocksPerFile / kWordBits);
+        bits[address.startBlock / kWordBits] |= std::uint64_t{1} << (address.startBlock % kWordBits);
+    }
+
     // The bytes a stream or long key of size bytes lies in: a block or a
     // separate file that holds them all.
     std::optional<BlockfilePlace> LocateData(std::uint32_t value, std::uint64_t size)
@@ -283,7 +305,7 @@ private:
 
     BlockfileFiles files_;
     std::uint32_t mask_;
-    std::unordered_set<std::uint32_t> seen_;
+    std::map<std::uint32_t, std::vector<std::uint64_t>> seen_;  // block file -> a bit per first block
     std::array<unsigned char, kEntryMaxBytes> entry_{};
 };
 

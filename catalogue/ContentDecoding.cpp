@@ -16,6 +16,10 @@ namespace {
 constexpr std::size_t kFirstRead = 4 * 1024;
 constexpr std::size_t kLargestRead = 64 * 1024;
 constexpr std::size_t kOutputPiece = 64 * 1024;
+// While little output is wanted, the decoder is handed input in slices this
+// small: Brotli fills its whole window from what it is given before it hands
+// anything on, and would otherwise decode tens of KiB to show eight bytes.
+constexpr std::size_t kSmallestSlice = 256;
 // zstd bodies on the web keep to an 8 MiB window; a frame asking for a larger
 // one would make us allocate whatever its header says, so it is refused.
 constexpr int kZstdWindowLogMax = 23;
@@ -212,40 +216,46 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
     if (length == 0)
         return DecodeStatus::Complete;
 
-    unsigned char head[2] = {};
-    const std::size_t headSize = length < sizeof head ? static_cast<std::size_t>(length) : sizeof head;
-    if (!source.ReadAt(offset, head, headSize))
-        return DecodeStatus::ReadFailed;
-    const std::unique_ptr<StreamDecoder> decoder = MakeDecoder(encoding, {head, headSize});
-    if (!decoder || !decoder->Ready())
-        return DecodeStatus::Corrupt;
-
     // Room for one byte past maxOutput tells a body of exactly maxOutput bytes
     // from a longer one; that byte is never handed on.
     std::vector<unsigned char> output(maxOutput < kOutputPiece ? static_cast<std::size_t>(maxOutput) + 1
                                                                : kOutputPiece);
-    std::vector<unsigned char> input;
+    // Filled by each read before it is used: not zeroed first, which would
+    // cost as much as the read itself.
+    std::unique_ptr<unsigned char[]> input;
+    std::size_t inputSize = 0;
     std::span<const unsigned char> pending;
     std::uint64_t position = offset;
     std::uint64_t left = length;
     std::uint64_t produced = 0;
     std::size_t readSize = kFirstRead;
+    // Made once the first read shows how the body starts.
+    std::unique_ptr<StreamDecoder> decoder;
     for (;;) {
         if (pending.empty() && left > 0) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(readSize, left));
-            if (input.size() < n)
-                input.resize(n);
-            if (!source.ReadAt(position, input.data(), n))
+            if (inputSize < n) {
+                input = std::make_unique_for_overwrite<unsigned char[]>(n);
+                inputSize = n;
+            }
+            if (!source.ReadAt(position, input.get(), n))
                 return DecodeStatus::ReadFailed;
             position += n;
             left -= n;
-            pending = std::span<const unsigned char>(input.data(), n);
+            pending = std::span<const unsigned char>(input.get(), n);
             readSize = std::min(readSize * 2, kLargestRead);
+        }
+        if (!decoder) {
+            decoder = MakeDecoder(encoding, pending.first(std::min<std::size_t>(pending.size(), 2)));
+            if (!decoder || !decoder->Ready())
+                return DecodeStatus::Corrupt;
         }
 
         const std::uint64_t allowed = maxOutput - produced;
         const std::size_t room = allowed < output.size() ? static_cast<std::size_t>(allowed) + 1 : output.size();
-        const Step step = decoder->Run(pending, std::span<unsigned char>(output.data(), room), left == 0);
+        const auto slice = pending.first(std::min(pending.size(), std::max(room, kSmallestSlice)));
+        const bool inputEnds = left == 0 && slice.size() == pending.size();
+        const Step step = decoder->Run(slice, std::span<unsigned char>(output.data(), room), inputEnds);
         pending = pending.subspan(step.consumed);
         if (step.produced > 0) {
             const auto handOn = static_cast<std::size_t>(std::min<std::uint64_t>(step.produced, allowed));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace sqlitecachefixture {
 namespace {
@@ -163,8 +164,11 @@ bool WriteCacheFolder(const std::string& folder, const std::vector<Shard>& shard
     fs::create_directories(folder, error);
     if (error)
         return Fail(why, "cannot create " + folder + ": " + error.message());
-    std::vector<unsigned char> marker = {'S', 'Q', 'L', 'C', 'a', 'c', 'h', 'e'};
-    marker.resize(17, 0);
+    // Made at its full size: growing the 8 letters to 17 bytes makes GCC 12
+    // at -O3 warn of a copy out of bounds.
+    constexpr std::string_view kMarker = "SQLCache";
+    std::vector<unsigned char> marker(17, 0);
+    std::copy(kMarker.begin(), kMarker.end(), marker.begin());
     if (!simplecachefixture::WriteFile((fs::path(folder) / "index").string(), marker))
         return Fail(why, "cannot write the index");
     for (std::size_t i = 0; i < shards.size(); ++i) {

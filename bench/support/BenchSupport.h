@@ -112,6 +112,7 @@ struct ChildRun {
     bool succeeded = false;  // exited with 0
     double seconds = 0;      // spawn to exit
     double cpu = 0;          // user and system time of the child
+    long maxRssKiB = 0;      // the child's peak resident set
 };
 
 // Spawns the program (searched in PATH) with its output and messages to
@@ -143,6 +144,7 @@ inline ChildRun RunWhole(const std::vector<std::string>& args, char** environmen
     run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const auto toSeconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     run.cpu = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+    run.maxRssKiB = usage.ru_maxrss;
     return run;
 }
 

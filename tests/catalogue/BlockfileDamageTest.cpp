@@ -142,8 +142,10 @@ TEST(BlockfileCache, FindsAnEntryAgainByItsIdAndNothingElse)
     }
 
     const std::string first = Id(placed[0].address);
+    // Built by appending: "A" + first.substr(1) makes GCC 12 at -O3 warn of an overlapping copy.
     const std::string refused[] = {
-        "", "A" + first.substr(1), first.substr(1), first + "0", " " + first.substr(1), first.substr(0, 7) + "g",
+        "", std::string("A").append(first, 1), first.substr(1), first + "0", std::string(" ").append(first, 1),
+        first.substr(0, 7) + "g",
         Id(leftOut.address), Id(rehashed.address),
         Id(placed[0].stream0),   // 256-byte blocks, but no entry's
         Id(placed[0].rankings),  // a rankings node

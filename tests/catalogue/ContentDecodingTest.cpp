@@ -136,9 +136,10 @@ TEST(ContentDecoding, RoundTripsEachEncodingWithinItsRange)
         SCOPED_TRACE(coding.name);
         // The body sits between bytes that belong to other records of the file.
         const Bytes encoded = contentencoder::Encode(coding.wrapping, body);
-        Bytes file(37, 0xEE);
-        file.insert(file.end(), encoded.begin(), encoded.end());
-        file.insert(file.end(), 50, 0xEE);
+        // Made at its full size: inserting after the first 37 bytes makes
+        // GCC 12 at -O3 warn of a copy out of bounds.
+        Bytes file(37 + encoded.size() + 50, 0xEE);
+        std::copy(encoded.begin(), encoded.end(), file.begin() + 37);
         const WatchedSource source(file);
 
         DecodeStatus status{};
