@@ -26,7 +26,8 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Chr
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheIndexTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_simplecachefixture)
 # Undoing Content-Encoding, on bodies the encoder fixture compresses and on the sample caches.
-target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingTest.cpp)
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingTest.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingSampleTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_contentencoder)
 # Finding the browser caches of a home folder, on fixture homes and the sample home.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFinderTest.cpp
