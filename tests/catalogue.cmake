@@ -1,13 +1,13 @@
 # The image catalogue: registry reader, crawl and image table, the sample
-# prefix, and glintrove-cli list run from outside.
+# prefix, and glintrove-cli list and export run from outside.
 add_executable(catalogue_tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SDregEditTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/MAinModuleTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SamplePrefixTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ListCommandTest.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ListCommandTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ExportCommandTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_catalogue glintrove_test_support glintrove_sampleprefix
-                      PNG::PNG Qt6::Core GTest::gtest)
+                      PNG::PNG GTest::gtest_main)
 target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_CLI="$<TARGET_FILE:glintrove-cli>")
 add_dependencies(catalogue_tests glintrove-cli)
 glintrove_warnings(catalogue_tests)
@@ -26,7 +26,8 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Chr
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheIndexTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_simplecachefixture)
 # Undoing Content-Encoding, on bodies the encoder fixture compresses and on the sample caches.
-target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingTest.cpp)
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingTest.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingSampleTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_contentencoder)
 # Finding the browser caches of a home folder, on fixture homes and the sample home.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFinderTest.cpp

@@ -5,8 +5,9 @@ add_test(NAME cli_version COMMAND glintrove-cli --version)
 string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
 set_tests_properties(cli_version PROPERTIES PASS_REGULAR_EXPRESSION "^glintrove-cli ${version_pattern}\n$")
 
+# The package is the window program's (resources/ sets it up).
 find_program(GLINTROVE_LINTIAN lintian)
-if(GLINTROVE_LINTIAN)
+if(GLINTROVE_LINTIAN AND GLINTROVE_GUI)
   # Packs the finished build as `cpack -G DEB` does, into a folder of its own.
   set(package_dir ${CMAKE_BINARY_DIR}/package-check)
   add_test(NAME package_lintian

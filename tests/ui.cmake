@@ -1,12 +1,11 @@
-# The windows (driven headless through their real widgets), the Qt services,
-# the export, and glintrove-cli export run from outside.
+# The windows (driven headless through their real widgets), the Qt services
+# and the export.
 add_executable(ui_tests
   ${CMAKE_CURRENT_LIST_DIR}/ui/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/MainFormTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/PreviewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/ExportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/InfoFormTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui/ExportCommandTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/FitFontTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/QtServicesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/CacheMenuTest.cpp)

@@ -49,13 +49,13 @@ protected:
         ASSERT_TRUE(simplecachefixture::WriteCacheFolder(chromium, {gzipped}));
     }
 
-    ProgramOutcome RunCli(const QStringList& args)
+    ProgramOutcome RunCli(const std::vector<std::string>& args)
     {
         return testsupport::RunProgram(GLINTROVE_CLI, args,
-                                       {{"HOME", QString::fromStdString(home.Path())},
+                                       {{"HOME", home.Path()},
                                         {"XDG_CACHE_HOME", ""},
                                         {"XDG_CONFIG_HOME", ""},
-                                        {"WINEPREFIX", QString::fromStdString(prefix.Prefix())}});
+                                        {"WINEPREFIX", prefix.Prefix()}});
     }
 
     testsupport::WinePrefixFixture prefix;
@@ -81,16 +81,15 @@ TEST_F(BrowserCommandTest, ListAndExportTakeABrowserCache)
     const std::string entries = firefox + "/entries";
     const std::string file =
         firefoxfixture::EntryFileName(firefoxfixture::Key("http://pics.test/a/photo.jpg?size=2"));
-    ProgramOutcome run = RunCli({"list", "--long", "--cache", QString::fromStdString(home.Path() +
-                                                                                     "/.cache/mozilla/firefox/"
-                                                                                     "ab12cd34.default-release")});
+    ProgramOutcome run =
+        RunCli({"list", "--long", "--cache", home.Path() + "/.cache/mozilla/firefox/ab12cd34.default-release"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "1\t" + file + "\t" + entries + "\t" + entries + "/" + file +
                            "\thttp://pics.test/a/photo.jpg?size=2\timage/png\t" + std::to_string(picture.size()) +
                            "\n");
 
     testsupport::TempDir target;
-    run = RunCli({"export", "--cache", QString::fromStdString(chromium), QString::fromStdString(target.Path())});
+    run = RunCli({"export", "--cache", chromium, target.Path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, target.Path() + "/pics.test.png\n");
     EXPECT_EQ(ReadAll(target.Path() + "/pics.test.png"), std::string(picture.begin(), picture.end()));
@@ -99,9 +98,9 @@ TEST_F(BrowserCommandTest, ListAndExportTakeABrowserCache)
 TEST_F(BrowserCommandTest, AFolderWithoutACacheIsRefused)
 {
     for (const char* command : {"list", "export"}) {
-        QStringList args{command, "--cache", QString::fromStdString(home.Path())};
+        std::vector<std::string> args{command, "--cache", home.Path()};
         if (std::string(command) == "export")
-            args << QString::fromStdString(home.Path());
+            args.push_back(home.Path());
         const ProgramOutcome run = RunCli(args);
         EXPECT_EQ(run.exitCode, 1) << command;
         EXPECT_EQ(run.out, "");
@@ -140,7 +139,7 @@ TEST_F(BrowserCommandTest, CachesInsideTheWinePrefixAreListedAndSearched)
                            "firefox\tFirefox (default-release)\t" + firefox + "\n" +            //
                            "chromium\tGoogle Chrome (Profile 1)\t" + chromium + "\n");
 
-    run = RunCli({"list", "--long", "--cache", QString::fromStdString(chrome)});
+    run = RunCli({"list", "--long", "--cache", chrome});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::size_t tab = run.out.find('\t');
     ASSERT_NE(tab, std::string::npos);
@@ -149,7 +148,7 @@ TEST_F(BrowserCommandTest, CachesInsideTheWinePrefixAreListedAndSearched)
                            "\thttp://pics.test/b/logo.png\timage/png\t" + std::to_string(picture.size()) + "\n");
 
     testsupport::TempDir target;
-    run = RunCli({"export", "--cache", QString::fromStdString(chrome), QString::fromStdString(target.Path())});
+    run = RunCli({"export", "--cache", chrome, target.Path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadAll(target.Path() + "/logo.png"), std::string(picture.begin(), picture.end()));
 }
@@ -165,21 +164,17 @@ TEST_F(BrowserCommandTest, PreviewTakesAnEntryFile)
             entryFile = item.path().string();
     ASSERT_FALSE(entryFile.empty());
 
-    ProgramOutcome run =
-        RunCli({"preview", QString::fromStdString(entryFile), QString::fromStdString(out.Path() + "/entry.bmp")});
+    ProgramOutcome run = RunCli({"preview", entryFile, out.Path() + "/entry.bmp"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    run = RunCli({"preview", QString::fromStdString(out.Path() + "/plain.png"),
-                  QString::fromStdString(out.Path() + "/plain.bmp")});
+    run = RunCli({"preview", out.Path() + "/plain.png", out.Path() + "/plain.bmp"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadAll(out.Path() + "/entry.bmp"), ReadAll(out.Path() + "/plain.bmp"));
 
     // The same entry as the search numbers it.
-    run = RunCli({"preview", "--cache", QString::fromStdString(chromium), "1",
-                  QString::fromStdString(out.Path() + "/slot.bmp")});
+    run = RunCli({"preview", "--cache", chromium, "1", out.Path() + "/slot.bmp"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadAll(out.Path() + "/slot.bmp"), ReadAll(out.Path() + "/plain.bmp"));
-    run = RunCli({"preview", "--cache", QString::fromStdString(chromium), "2",
-                  QString::fromStdString(out.Path() + "/none.bmp")});
+    run = RunCli({"preview", "--cache", chromium, "2", out.Path() + "/none.bmp"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "glintrove-cli preview: slot 2 does not exist: the search found 1 image\n");
     EXPECT_FALSE(fs::exists(out.Path() + "/none.bmp"));

@@ -13,10 +13,10 @@ namespace {
 
 using testsupport::ProgramOutcome;
 
-ProgramOutcome RunCli(const QStringList& args, const std::string& winePrefix, const QString& stdoutFile = {})
+ProgramOutcome RunCli(const std::vector<std::string>& args, const std::string& winePrefix,
+                      const std::string& stdoutFile = {})
 {
-    return testsupport::RunProgram(GLINTROVE_CLI, args, {{"WINEPREFIX", QString::fromStdString(winePrefix)}},
-                                   stdoutFile);
+    return testsupport::RunProgram(GLINTROVE_CLI, args, {{"WINEPREFIX", winePrefix}}, stdoutFile);
 }
 
 TEST(ListCommand, PrintsOneTabSeparatedLinePerSlot)
@@ -38,7 +38,7 @@ TEST(ListCommand, ExitStatusTellsErrorsFromInformation)
 {
     struct Case {
         const char* what;
-        QStringList args;
+        std::vector<std::string> args;
         bool withCache;
         int files;
         int exitCode;

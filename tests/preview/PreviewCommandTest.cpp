@@ -32,10 +32,7 @@ std::string ReadText(const std::string& path)
 
 ProgramOutcome RunCli(const std::vector<std::string>& args)
 {
-    QStringList list;
-    for (const std::string& arg : args)
-        list << QString::fromStdString(arg);
-    return testsupport::RunProgram(GLINTROVE_CLI, list);
+    return testsupport::RunProgram(GLINTROVE_CLI, args);
 }
 
 std::uint32_t Le32(const std::string& s, std::size_t at)
@@ -196,7 +193,7 @@ TEST(PreviewCommand, AFailedWriteIsReportedAndKeepsTheOldFile)
     // write past the limit fails with EFBIG instead of ending the program.
     const ProgramOutcome run = testsupport::RunProgram(
         "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 4 && exec \"$0\" preview \"$1\" \"$2\"", GLINTROVE_CLI,
-                    QString::fromStdString(dir.File("in.png")), QString::fromStdString(dir.File("old.bmp"))});
+                    dir.File("in.png"), dir.File("old.bmp")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Error: Cannot write " + dir.File("old.bmp") + ": File too large\n");
     EXPECT_EQ(ReadText(dir.File("old.bmp")), "old");

@@ -112,15 +112,13 @@ TEST_F(PreviewInput, TheCommandRefusesAFifoAtOnceAndFollowsALinkTheUserNamed)
         SCOPED_TRACE(input);
         // The tool is stopped after a minute; a FIFO must not take it that far.
         const ProgramOutcome run =
-            testsupport::RunProgram(GLINTROVE_CLI, {"preview", QString::fromStdString(dir.File(input)),
-                                                    QString::fromStdString(dir.File("out.bmp"))});
+            testsupport::RunProgram(GLINTROVE_CLI, {"preview", dir.File(input), dir.File("out.bmp")});
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_EQ(run.err, "Error: There is error loading the Preview file\n");
         EXPECT_FALSE(fs::exists(dir.File("out.bmp")));
     }
-    const ProgramOutcome run = testsupport::RunProgram(
-        GLINTROVE_CLI,
-        {"preview", QString::fromStdString(dir.File("link.bin")), QString::fromStdString(dir.File("out.bmp"))});
+    const ProgramOutcome run =
+        testsupport::RunProgram(GLINTROVE_CLI, {"preview", dir.File("link.bin"), dir.File("out.bmp")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::is_regular_file(dir.File("out.bmp")));
 }

@@ -51,16 +51,16 @@ private:
 };
 
 // "NAME=value" entries: this process's own, with extra added or replaced.
-std::vector<std::string> Environment(const std::map<QString, QString>& extra)
+std::vector<std::string> Environment(const std::map<std::string, std::string>& extra)
 {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
-        if (!extra.contains(QString::fromStdString(text.substr(0, text.find('=')))))
+        if (!extra.contains(text.substr(0, text.find('='))))
             entries.push_back(text);
     }
     for (const auto& [name, value] : extra)
-        entries.push_back((name + '=' + value).toStdString());
+        entries.push_back(name + '=' + value);
     return entries;
 }
 
@@ -75,12 +75,11 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 
 } // namespace
 
-ProgramOutcome RunProgram(const QString& program, const QStringList& args,
-                          const std::map<QString, QString>& extraEnvironment, const QString& stdoutFile)
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& extraEnvironment, const std::string& stdoutFile)
 {
-    std::vector<std::string> command{program.toStdString()};
-    for (const QString& arg : args)
-        command.push_back(arg.toStdString());
+    std::vector<std::string> command{program};
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<std::string> environment = Environment(extraEnvironment);
     const std::vector<char*> argv = Pointers(command);
     const std::vector<char*> envp = Pointers(environment);
@@ -88,7 +87,7 @@ ProgramOutcome RunProgram(const QString& program, const QStringList& args,
     // Output goes to files rather than pipes, so that no amount of it can
     // stall the program while nobody reads.
     const TempDir files;
-    const std::string outPath = stdoutFile.isEmpty() ? files.File("stdout") : stdoutFile.toStdString();
+    const std::string outPath = stdoutFile.empty() ? files.File("stdout") : stdoutFile;
     const std::string errPath = files.File("stderr");
     FileActions actions;
     actions.Open(0, "/dev/null", O_RDONLY);
@@ -124,7 +123,7 @@ ProgramOutcome RunProgram(const QString& program, const QStringList& args,
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.peakKiB = usage.ru_maxrss;
-    if (stdoutFile.isEmpty())
+    if (stdoutFile.empty())
         outcome.out = ReadWhole(outPath);
     outcome.err = ReadWhole(errPath);
     return outcome;

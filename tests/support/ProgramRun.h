@@ -2,11 +2,9 @@
 // Runs a program as a child process and collects what it did: exit status,
 // standard output and error, time taken and peak memory.
 
-#include <QString>
-#include <QStringList>
-
 #include <map>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -23,7 +21,8 @@ struct ProgramOutcome {
 // Starts program with args in this process's environment, with the variables
 // of extraEnvironment added or replaced, and waits for it. With stdoutFile,
 // standard output goes to that file (truncated first) instead.
-ProgramOutcome RunProgram(const QString& program, const QStringList& args,
-                          const std::map<QString, QString>& extraEnvironment = {}, const QString& stdoutFile = {});
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& extraEnvironment = {},
+                          const std::string& stdoutFile = {});
 
 } // namespace testsupport

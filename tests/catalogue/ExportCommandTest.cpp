@@ -9,15 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ProgramOutcome;
 
-ProgramOutcome RunCli(const QStringList& args)
+ProgramOutcome RunCli(std::vector<std::string> args)
 {
-    return testsupport::RunProgram(GLINTROVE_CLI, QStringList{"export"} + args);
+    args.insert(args.begin(), "export");
+    return testsupport::RunProgram(GLINTROVE_CLI, args);
 }
 
 std::string ReadFile(const std::string& path)
@@ -36,7 +39,7 @@ protected:
         prefix.MakeFile("cache/Content.IE5/A/two.BIN", "two");
         prefix.MakeFile("cache/Content.IE5/B/one.bin", "later one");
     }
-    QString Target() const { return QString::fromStdString(target.Path()); }
+    std::string Target() const { return target.Path(); }
     std::size_t FilesInTarget() const
     {
         return static_cast<std::size_t>(
@@ -81,10 +84,18 @@ TEST_F(ExportCommandTest, ByContentExportsPngFilesAsNamePlusPng)
 
 TEST_F(ExportCommandTest, BadArgumentsAreUsageErrorsAndCopyNothing)
 {
-    const QStringList cases[] = {{}, {Target(), "0"}, {Target(), "4"}, {Target(), "two"}, {Target(), "1x"},
-                                 {Target(), "-1"}, {Target(), "99999999999999999999"}};
-    for (const QStringList& args : cases) {
-        SCOPED_TRACE(args.join(' ').toStdString());
+    const std::vector<std::string> cases[] = {{},
+                                              {Target(), "0"},
+                                              {Target(), "4"},
+                                              {Target(), "two"},
+                                              {Target(), "1x"},
+                                              {Target(), "-1"},
+                                              {Target(), "99999999999999999999"}};
+    for (const std::vector<std::string>& args : cases) {
+        std::string line;
+        for (const std::string& arg : args)
+            line += (line.empty() ? "" : " ") + arg;
+        SCOPED_TRACE(line);
         const ProgramOutcome run = RunCli(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find("Usage: glintrove-cli export"), std::string::npos) << run.err;

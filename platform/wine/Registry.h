@@ -3,6 +3,8 @@
 // 0 is success, anything else an error number. On Linux HKEY_CURRENT_USER is
 // the Wine prefix's user.reg, read afresh at every open.
 
+#include "RegistryValueTypes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,13 +24,6 @@ inline constexpr std::int32_t ERROR_INVALID_HANDLE = 6;
 inline constexpr std::int32_t ERROR_INVALID_PARAMETER = 87;
 inline constexpr std::int32_t ERROR_MORE_DATA = 234;
 inline constexpr std::int32_t ERROR_BADDB = 1009;  // the registry file is malformed or unusable
-
-inline constexpr std::uint32_t REG_NONE = 0;
-inline constexpr std::uint32_t REG_SZ = 1;
-inline constexpr std::uint32_t REG_EXPAND_SZ = 2;
-inline constexpr std::uint32_t REG_BINARY = 3;
-inline constexpr std::uint32_t REG_DWORD = 4;
-inline constexpr std::uint32_t REG_MULTI_SZ = 7;
 
 // The registry as a replaceable service, so that tests can count the calls.
 class RegistryApi {

@@ -1,6 +1,6 @@
 #include "WineRegistryParser.h"
 
-#include "Registry.h"
+#include "RegistryValueTypes.h"
 #include "Utf8.h"
 #include "WineRegistryStream.h"
 #include "WineRegistryText.h"
