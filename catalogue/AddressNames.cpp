@@ -145,8 +145,10 @@ std::string ListNameOfAddress(std::string_view address)
         name = std::string(parts.host);
     } else {
         name = std::string(LastSegment(parts.path));
-        if (parts.hasQuery)
-            name += "?" + std::string(parts.query);
+        if (parts.hasQuery) {
+            name += '?';
+            name += parts.query;
+        }
     }
     return name.empty() ? std::string(address) : name;
 }
