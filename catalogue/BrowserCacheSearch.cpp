@@ -2,6 +2,7 @@
 
 #include "BlockfileCache.h"
 #include "BrowserCacheEntry.h"
+#include "BufferedEntryFile.h"
 #include "FolderStream.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
@@ -99,7 +100,7 @@ bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest
             return true;
         // A file the browser removes meanwhile, or swaps for a link or a
         // FIFO, is simply not opened.
-        const FileByteSource file(platform::OpenRegularFileAt(folderFd, name));
+        const BufferedEntryFile file(platform::OpenRegularFileAt(folderFd, name));
         if (!file.IsOpen())
             return true;
         auto entry = ReadBrowserCacheEntry(kind, file);
