@@ -15,6 +15,11 @@ namespace {
 // body, and grow to a bound that keeps memory small and calls few.
 constexpr std::size_t kFirstRead = 4 * 1024;
 constexpr std::size_t kLargestRead = 64 * 1024;
+// What a decoder is handed at a time starts smaller still and doubles: a
+// Brotli decoder turns all the input it holds into output before it hands
+// any on, so a signature behind a few KiB of input would cost the decoding of
+// tens of KiB; a few dozen bytes usually give the first output bytes.
+constexpr std::size_t kFirstFeed = 64;
 constexpr std::size_t kOutputPiece = 64 * 1024;
 // zstd bodies on the web keep to an 8 MiB window; a frame asking for a larger
 // one would make us allocate whatever its header says, so it is refused.
@@ -222,34 +227,43 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
 
     // Room for one byte past maxOutput tells a body of exactly maxOutput bytes
     // from a longer one; that byte is never handed on.
-    std::vector<unsigned char> output(maxOutput < kOutputPiece ? static_cast<std::size_t>(maxOutput) + 1
-                                                               : kOutputPiece);
-    std::vector<unsigned char> input;
+    const std::size_t outputSize =
+        maxOutput < kOutputPiece ? static_cast<std::size_t>(maxOutput) + 1 : kOutputPiece;
+    const auto output = std::make_unique_for_overwrite<unsigned char[]>(outputSize);
+    // Neither buffer is cleared first: every byte is written before it is read.
+    std::unique_ptr<unsigned char[]> input;
+    std::size_t inputSize = 0;
     std::span<const unsigned char> pending;
     std::uint64_t position = offset;
     std::uint64_t left = length;
     std::uint64_t produced = 0;
     std::size_t readSize = kFirstRead;
+    std::size_t feed = kFirstFeed;
     for (;;) {
         if (pending.empty() && left > 0) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(readSize, left));
-            if (input.size() < n)
-                input.resize(n);
-            if (!source.ReadAt(position, input.data(), n))
+            if (inputSize < n) {
+                input = std::make_unique_for_overwrite<unsigned char[]>(n);
+                inputSize = n;
+            }
+            if (!source.ReadAt(position, input.get(), n))
                 return DecodeStatus::ReadFailed;
             position += n;
             left -= n;
-            pending = std::span<const unsigned char>(input.data(), n);
+            pending = std::span<const unsigned char>(input.get(), n);
             readSize = std::min(readSize * 2, kLargestRead);
         }
 
         const std::uint64_t allowed = maxOutput - produced;
-        const std::size_t room = allowed < output.size() ? static_cast<std::size_t>(allowed) + 1 : output.size();
-        const Step step = decoder->Run(pending, std::span<unsigned char>(output.data(), room), left == 0);
+        const std::size_t room = allowed < outputSize ? static_cast<std::size_t>(allowed) + 1 : outputSize;
+        const std::span<const unsigned char> fed = pending.first(std::min(pending.size(), feed));
+        feed = std::min(feed * 2, kLargestRead);
+        const Step step =
+            decoder->Run(fed, std::span<unsigned char>(output.get(), room), left == 0 && fed.size() == pending.size());
         pending = pending.subspan(step.consumed);
         if (step.produced > 0) {
             const auto handOn = static_cast<std::size_t>(std::min<std::uint64_t>(step.produced, allowed));
-            if (handOn > 0 && !sink(std::span<const unsigned char>(output.data(), handOn)))
+            if (handOn > 0 && !sink(std::span<const unsigned char>(output.get(), handOn)))
                 return DecodeStatus::Stopped;
             if (step.produced > allowed)
                 return DecodeStatus::TooLarge;
