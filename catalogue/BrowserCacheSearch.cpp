@@ -123,7 +123,9 @@ bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest
             return true;
         // A file the browser removes meanwhile, or swaps for a link or a
         // FIFO, is simply not opened.
-        const BufferedEntryFile file(platform::OpenRegularFileAt(folderFd, name));
+        std::uint64_t size = 0;
+        platform::UniqueFd fd = platform::OpenRegularFileAt(folderFd, name, nullptr, &size);
+        const BufferedEntryFile file(std::move(fd), size);
         if (!file.IsOpen())
             return true;
         auto entry = ReadBrowserCacheEntry(kind, file);

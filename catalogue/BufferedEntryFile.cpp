@@ -2,7 +2,14 @@
 
 #include <cstring>
 
-BufferedEntryFile::BufferedEntryFile(platform::UniqueFd fd) : file_(std::move(fd))
+BufferedEntryFile::BufferedEntryFile(platform::UniqueFd fd) : file_(std::move(fd)) { ReadEdges(); }
+
+BufferedEntryFile::BufferedEntryFile(platform::UniqueFd fd, std::uint64_t size) : file_(std::move(fd), size)
+{
+    ReadEdges();
+}
+
+void BufferedEntryFile::ReadEdges()
 {
     const std::uint64_t size = file_.Size();
     if (!file_.IsOpen() || size == 0)

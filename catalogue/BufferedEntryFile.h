@@ -20,11 +20,15 @@ public:
 
     // Takes over an open regular file (an empty descriptor gives an empty source).
     explicit BufferedEntryFile(platform::UniqueFd fd);
+    // The same, of a file whose size was taken when it was opened.
+    BufferedEntryFile(platform::UniqueFd fd, std::uint64_t size);
     bool IsOpen() const { return file_.IsOpen(); }
     std::uint64_t Size() const override { return file_.Size(); }
     bool ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const override;
 
 private:
+    void ReadEdges();
+
     FileByteSource file_;
     // bytes_[0, headBytes_) holds the file's start; bytes_[headBytes_,
     // headBytes_ + tailBytes_) its end, from tailStart_. Either may be empty
