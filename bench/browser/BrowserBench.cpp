@@ -17,7 +17,7 @@
 //     20,000 entries. Target: the difference no more than the table of 500
 //     pictures may take (kTableBudgetKiB).
 //
-//   bench_browser [path/to/glintrove-cli]
+//   bench_browser [path/to/glintrove-cli [1|2|3|4]...]   (all figures, or those named)
 //   bench_browser --reference <folder>                (the reference of 1)
 //   bench_browser --peak <report file> <program> [args...]  (used for 4)
 //   bench_browser --write-caches <folder> <entries>   (fixtures to profile on)
@@ -194,12 +194,13 @@ bool CachesFigures(const std::string& cli, const std::string& temp, bool& allMet
 bool PreviewFigures(const std::string& temp, bool& allMet)
 {
     std::printf("\n3. preview in this process: entry file (as preview <entry> does it) against the same PNG as a\n"
-                "   file; \"Firefox body\": the Firefox entry's body read as the entry's (the window's way)\n");
+                "   file; \"Firefox body\": the Firefox entry's body read as an entry's, as for an encoded one;\n"
+                "   ratio: the median of the rounds' ratios\n");
     struct Picture {
         const char* name;
         int width, height, rounds, perBatch;
     };
-    const Picture pictures[] = {{"1920x1080 photo", 1920, 1080, 15, 3}, {"48x48 icon", 48, 48, 15, 400}};
+    const Picture pictures[] = {{"1920x1080 photo", 1920, 1080, 21, 2}, {"48x48 icon", 48, 48, 41, 100}};
     const std::string folder = temp + "/preview";
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -225,7 +226,7 @@ bool PreviewFigures(const std::string& temp, bool& allMet)
                 std::fprintf(stderr, "bench_browser: the preview of %s failed\n", path.c_str());
                 return false;
             }
-            const double ratio = times.entry / times.plain;
+            const double ratio = times.ratio;
             allMet = allMet && ratio <= kPreviewTarget;
             std::printf("%-17s %-13s entry %9.3f ms  file %9.3f ms  ratio %.3f (target <= %.2f)%s\n", picture.name,
                         kind, times.entry * 1e3, times.plain * 1e3, ratio, kPreviewTarget,
@@ -240,7 +241,7 @@ bool PreviewFigures(const std::string& temp, bool& allMet)
 bool MemoryFigures(const std::string& cli, const std::string& self, const std::string& temp,
                    const std::vector<CachePair>& caches, bool& allMet)
 {
-    std::printf("\n4. peak resident size of list --cache (ru_maxrss of the child, median of 3)\n");
+    std::printf("\n4. peak resident size of list --cache (ru_maxrss of the child, median of 5)\n");
     const std::string report = temp + "/peak.txt";
     for (const CachePair& cache : caches) {
         if (!ListsAll(cli, cache.small))
@@ -249,7 +250,7 @@ bool MemoryFigures(const std::string& cli, const std::string& self, const std::s
         const CacheFixture* sizes[2] = {&cache.small, &cache.large};
         for (int s = 0; s < 2; ++s) {
             std::vector<double> runs;
-            for (int r = 0; r < 3; ++r)
+            for (int r = 0; r < 5; ++r)
                 runs.push_back(double(PeakKiB(self, report, {cli, "list", "--cache", sizes[s]->folder})));
             peaks[s] = static_cast<long>(Median(runs));
             if (peaks[s] <= 0) {
@@ -292,7 +293,17 @@ int main(int argc, char** argv)
         return written ? 0 : 1;
     }
 
+    // Any other arguments: the tool, then the figures to measure (1 to 4), all when none is named.
     const std::string cli = argc > 1 ? argv[1] : GLINTROVE_CLI;
+    bool wanted[5] = {argc <= 2, argc <= 2, argc <= 2, argc <= 2, argc <= 2};
+    for (int i = 2; i < argc; ++i) {
+        const int part = std::atoi(argv[i]);
+        if (part < 1 || part > 4) {
+            std::fprintf(stderr, "usage: bench_browser [path/to/glintrove-cli [1|2|3|4]...]\n");
+            return 2;
+        }
+        wanted[part] = true;
+    }
     const std::string self = SelfPath();
     bench::TempFolder temp;
     if (temp.Path().empty() || self.empty()) {
@@ -302,6 +313,8 @@ int main(int argc, char** argv)
     std::printf("bench_browser: %s\n(machine note: the processors may be shared with other work)\n\n", cli.c_str());
     std::vector<CachePair> caches;
     for (const char* kind : {"Firefox", "Simple Cache"}) {
+        if (!wanted[1] && !wanted[4])
+            break;
         const bool firefox = kind == std::string("Firefox");
         CachePair pair{kind, {}, {}, {}};
         for (const int entries : {kSmallCache, kLargeCache}) {
@@ -319,8 +332,9 @@ int main(int argc, char** argv)
     }
 
     bool allMet = true;
-    if (!SearchFigures(cli, self, caches, allMet) || !CachesFigures(cli, temp.Path(), allMet) ||
-        !PreviewFigures(temp.Path(), allMet) || !MemoryFigures(cli, self, temp.Path(), caches, allMet))
+    if ((wanted[1] && !SearchFigures(cli, self, caches, allMet)) ||
+        (wanted[2] && !CachesFigures(cli, temp.Path(), allMet)) || (wanted[3] && !PreviewFigures(temp.Path(), allMet)) ||
+        (wanted[4] && !MemoryFigures(cli, self, temp.Path(), caches, allMet)))
         return 1;
     std::printf("\n%s\n", allMet ? "all targets met" : "some targets missed");
     return 0;

@@ -50,7 +50,7 @@ PreviewTimes TimeEntryPreview(const std::string& pngPath, const std::string& ent
             failed = failed || !preview(path, box);
         return bench::Seconds(bench::Clock::now() - start) / perBatch;
     };
-    std::vector<double> plain, entry;
+    std::vector<double> plain, entry, ratios;
     for (int round = 0; round <= rounds; ++round) {
         double p = 0, e = 0;
         if (round % 2 == 0) {
@@ -63,10 +63,12 @@ PreviewTimes TimeEntryPreview(const std::string& pngPath, const std::string& ent
         if (round > 0) {
             plain.push_back(p);
             entry.push_back(e);
+            ratios.push_back(e / p);
         }
     }
     times.plain = bench::Median(plain);
     times.entry = bench::Median(entry);
+    times.ratio = bench::Median(ratios);
     times.succeeded = !failed;
     return times;
 }

@@ -9,6 +9,7 @@ namespace browserbench {
 struct PreviewTimes {
     double plain = 0;  // seconds a preview, median
     double entry = 0;
+    double ratio = 0;  // entry / plain: the median of each round's ratio
     bool succeeded = false;
 };
 
@@ -17,7 +18,9 @@ struct PreviewTimes {
 enum class EntryPath { Command, Body };
 
 // Both previews `perBatch` times in a batch, batches taking turns, `rounds`
-// batches each after one warm-up batch; the medians of the per-preview times.
+// batches each after one warm-up batch; the medians of the per-preview times,
+// and of the ratio of the two batches of each round (which ran side by side,
+// so that a machine whose speed drifts does not tilt it).
 PreviewTimes TimeEntryPreview(const std::string& pngPath, const std::string& entryPath, EntryPath way, int rounds,
                               int perBatch);
 
