@@ -1,9 +1,11 @@
 #include "BrowserCacheEntry.h"
 
 #include "BlockfileCache.h"
+#include "BufferedEntryFile.h"
 #include "ContentDecoding.h"
 #include "FirefoxCacheEntry.h"
 #include "MAinModule.h"
+#include "RegularFile.h"
 #include "SimpleCacheEntry.h"
 #include "SqliteCache.h"
 
@@ -41,7 +43,7 @@ namespace {
 
 // The record's entry as its file holds it now, with the file open.
 struct OpenEntry {
-    FileByteSource file;
+    BufferedEntryFile file;
     WebCacheEntry entry;
 };
 
@@ -55,7 +57,9 @@ std::optional<OpenEntry> Reopen(const ImageRecord& record, std::string* why)
     if (record.Kind == CacheKind::Wine)
         return fail("not an entry of a browser's cache");
     int error = 0;
-    OpenEntry open{FileByteSource(record.FullPath, false, &error), {}};
+    OpenEntry open{BufferedEntryFile(platform::OpenRegularFileNonBlocking(record.FullPath, platform::LinkPolicy::NoFollow,
+                                                                         &error)),
+                   {}};
     if (!open.file.IsOpen())
         return fail(error == ENOENT ? "the entry is no longer in the cache" : "the entry cannot be read");
     auto entry = ReadBrowserCacheEntry(record.Kind, open.file);
@@ -159,7 +163,7 @@ std::optional<std::vector<unsigned char>> RecordBodyBytes(const ImageRecord& rec
 
 std::optional<std::vector<unsigned char>> EntryFileBody(const std::string& path, std::uint64_t maxBytes)
 {
-    const FileByteSource file(path, true);
+    const BufferedEntryFile file(platform::OpenRegularFileNonBlocking(path, platform::LinkPolicy::Follow));
     if (!file.IsOpen())
         return std::nullopt;
     for (const CacheKind kind : {CacheKind::Firefox, CacheKind::Chromium}) {
@@ -167,6 +171,8 @@ std::optional<std::vector<unsigned char>> EntryFileBody(const std::string& path,
         if (!entry)
             continue;
         std::vector<unsigned char> bytes;
+        if (ContentDecoding::EncodingOf(entry->contentEncoding) == ContentDecoding::Encoding::Identity)
+            bytes.reserve(static_cast<std::size_t>(std::min(entry->bodyLength, maxBytes)));
         const auto status = ContentDecoding::Decode(ContentDecoding::EncodingOf(entry->contentEncoding), file,
                                                     entry->bodyOffset, entry->bodyLength, maxBytes,
                                                     [&bytes](std::span<const unsigned char> piece) {

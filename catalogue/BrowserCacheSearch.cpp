@@ -2,18 +2,18 @@
 
 #include "BlockfileCache.h"
 #include "BrowserCacheEntry.h"
+#include "BufferedEntryFile.h"
 #include "FolderStream.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "PathJoin.h"
-#include "RegularFile.h"
 #include "SimpleCacheEntry.h"
 #include "SimpleCacheIndex.h"
 #include "SqliteCache.h"
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,20 +67,44 @@ private:
     std::int64_t total_ = 0;
 };
 
-// The index file of a Simple Cache never needs to be read; a damaged or
-// huge one gives no times, and the response times stand in.
-constexpr std::uint64_t MaxIndexBytes = 64u * 1024 * 1024;
+// The last use of each entry of a Simple Cache that its index records, by
+// the hash that names the entry's file: 16 bytes an entry, sorted.
+class LastUseTimes {
+public:
+    LastUseTimes(CacheKind kind, const std::string& cacheFolder)
+    {
+        if (kind != CacheKind::Chromium)
+            return;
+        const FileByteSource index(platform::JoinPath(cacheFolder, "index-dir/the-real-index"), false);
+        if (!index.IsOpen() || index.Size() > MaxIndexBytes)
+            return;
+        times_.reserve(static_cast<std::size_t>(index.Size() / IndexEntryBytes));
+        ForEachSimpleCacheIndexEntry(index, [this](std::uint64_t hash, std::int64_t micros) {
+            times_.emplace_back(hash, micros);
+        });
+        // The first of a hash listed twice counts, as the index reader has it.
+        std::stable_sort(times_.begin(), times_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        times_.erase(std::unique(times_.begin(), times_.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
+                     times_.end());
+        times_.shrink_to_fit();
+    }
 
-std::unordered_map<std::uint64_t, std::int64_t> LastUseTimes(CacheKind kind, const std::string& cacheFolder)
-{
-    if (kind != CacheKind::Chromium)
-        return {};
-    std::vector<unsigned char> bytes;
-    if (!platform::ReadRegularFile(platform::JoinPath(cacheFolder, "index-dir/the-real-index"),
-                                   platform::LinkPolicy::NoFollow, MaxIndexBytes, bytes))
-        return {};
-    return ParseSimpleCacheIndex(bytes);
-}
+    // The entry's last use, 0 when the index does not know it.
+    std::int64_t Of(std::uint64_t hash) const
+    {
+        const auto at = std::lower_bound(times_.begin(), times_.end(), hash,
+                                         [](const auto& time, std::uint64_t h) { return time.first < h; });
+        return at != times_.end() && at->first == hash ? at->second : 0;
+    }
+
+private:
+    // The index file of a Simple Cache never needs to be read; a damaged or
+    // huge one gives no times, and the response times stand in.
+    static constexpr std::uint64_t MaxIndexBytes = 64u * 1024 * 1024;
+    static constexpr std::uint64_t IndexEntryBytes = 24;
+    std::vector<std::pair<std::uint64_t, std::int64_t>> times_;
+};
 
 bool IsEntryName(CacheKind kind, std::string_view name)
 {
@@ -92,14 +116,16 @@ bool IsEntryName(CacheKind kind, std::string_view name)
 // Every entry file of a Firefox cache or a Chromium Simple Cache.
 bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest)
 {
-    const auto times = LastUseTimes(kind, cacheFolder);
+    const LastUseTimes times(kind, cacheFolder);
     return platform::ForEachEntry(EntriesFolder(kind, cacheFolder), platform::EntryKind::File,
                                   [&](int folderFd, const char* name) {
         if (!IsEntryName(kind, name))
             return true;
         // A file the browser removes meanwhile, or swaps for a link or a
         // FIFO, is simply not opened.
-        const FileByteSource file(platform::OpenRegularFileAt(folderFd, name));
+        std::uint64_t size = 0;
+        platform::UniqueFd fd = platform::OpenRegularFileAt(folderFd, name, nullptr, &size);
+        const BufferedEntryFile file(std::move(fd), size);
         if (!file.IsOpen())
             return true;
         auto entry = ReadBrowserCacheEntry(kind, file);
@@ -107,8 +133,8 @@ bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest
             return true;
         Found found{entry->lastUsedMicros, name, std::move(*entry)};
         if (const auto hash = kind == CacheKind::Chromium ? SimpleCacheHashOfFileName(name) : std::nullopt) {
-            if (const auto time = times.find(*hash); time != times.end() && time->second != 0)
-                found.lastUsed = time->second;
+            if (const std::int64_t time = times.Of(*hash); time != 0)
+                found.lastUsed = time;
         }
         newest.Offer(std::move(found));
         return true;

@@ -41,6 +41,8 @@ FileByteSource::FileByteSource(platform::UniqueFd fd)
     size_ = size;
 }
 
+FileByteSource::FileByteSource(platform::UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(fd_ ? size : 0) {}
+
 bool FileByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const
 {
     if (!fd_ || !Holds(offset, n))

@@ -6,9 +6,19 @@
 // time, whole seconds), u64 size}. The browser rewrites it now and then, so it
 // may lag behind the entry files; it is never needed to list them.
 
+#include "ByteSource.h"
+
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <unordered_map>
+
+// Calls visit(hash, last use in microseconds since 1970-01-01 UTC) for each
+// entry with a usable time, in file order, reading the index from `index` a
+// few dozen KiB at a time: what ParseSimpleCacheIndex reads, without the
+// whole file in memory.
+void ForEachSimpleCacheIndexEntry(const ByteSource& index,
+                                  const std::function<void(std::uint64_t hash, std::int64_t micros)>& visit);
 
 // Entry hash (as in the entry's file name) -> last use, microseconds since
 // 1970-01-01 UTC. Entries without a usable time are left out. A file that is

@@ -25,6 +25,8 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Chr
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SimpleCacheIndexTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_simplecachefixture)
+# The entry files the search reads, their first and last KiB read at once.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BufferedEntryFileTest.cpp)
 # Undoing Content-Encoding, on bodies the encoder fixture compresses and on the sample caches.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingTest.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingSampleTest.cpp)

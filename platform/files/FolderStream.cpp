@@ -36,7 +36,7 @@ bool ForEachEntry(const std::string& folder, EntryKind kind,
     }
 }
 
-UniqueFd OpenRegularFileAt(int folderFd, const char* name, int* error)
+UniqueFd OpenRegularFileAt(int folderFd, const char* name, int* error, std::uint64_t* size)
 {
     const auto fail = [error](int err) {
         if (error)
@@ -53,6 +53,8 @@ UniqueFd OpenRegularFileAt(int folderFd, const char* name, int* error)
         return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (error)
         *error = 0;
+    if (size)
+        *size = static_cast<std::uint64_t>(st.st_size);
     return fd;
 }
 

@@ -7,6 +7,7 @@
 #include "RegularFile.h"
 #include "UniqueFd.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,8 +20,10 @@ bool ForEachEntry(const std::string& folder, EntryKind kind,
                   const std::function<bool(int folderFd, const char* name)>& visit);
 
 // Opens name in the open folder as OpenRegularFileNonBlocking does, never
-// following a link: regular files only, close-on-exec, never blocking.
-UniqueFd OpenRegularFileAt(int folderFd, const char* name, int* error = nullptr);
+// following a link: regular files only, close-on-exec, never blocking. The
+// size it had when opened goes to *size (when given), so that a reader of
+// many files needs no second look at each.
+UniqueFd OpenRegularFileAt(int folderFd, const char* name, int* error = nullptr, std::uint64_t* size = nullptr);
 
 enum class PathKind { Missing, Folder, RegularFile, Other };
 
