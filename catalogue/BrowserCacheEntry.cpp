@@ -161,6 +161,23 @@ std::optional<std::vector<unsigned char>> RecordBodyBytes(const ImageRecord& rec
     return bytes;
 }
 
+std::optional<std::vector<unsigned char>> EntryBody(const WebCacheEntry& entry, const ByteSource& file,
+                                                    std::uint64_t maxBytes)
+{
+    std::vector<unsigned char> bytes;
+    const auto encoding = ContentDecoding::EncodingOf(entry.contentEncoding);
+    if (encoding == ContentDecoding::Encoding::Identity)
+        bytes.reserve(static_cast<std::size_t>(std::min(entry.bodyLength, maxBytes)));
+    const auto status = ContentDecoding::Decode(encoding, file, entry.bodyOffset, entry.bodyLength, maxBytes,
+                                                [&bytes](std::span<const unsigned char> piece) {
+                                                    bytes.insert(bytes.end(), piece.begin(), piece.end());
+                                                    return true;
+                                                });
+    if (status != ContentDecoding::DecodeStatus::Complete)
+        return std::nullopt;
+    return bytes;
+}
+
 std::optional<std::vector<unsigned char>> EntryFileBody(const std::string& path, std::uint64_t maxBytes)
 {
     const BufferedEntryFile file(platform::OpenRegularFileNonBlocking(path, platform::LinkPolicy::Follow));
@@ -170,16 +187,7 @@ std::optional<std::vector<unsigned char>> EntryFileBody(const std::string& path,
         const auto entry = ReadBrowserCacheEntry(kind, file);
         if (!entry)
             continue;
-        std::vector<unsigned char> bytes;
-        if (ContentDecoding::EncodingOf(entry->contentEncoding) == ContentDecoding::Encoding::Identity)
-            bytes.reserve(static_cast<std::size_t>(std::min(entry->bodyLength, maxBytes)));
-        const auto status = ContentDecoding::Decode(ContentDecoding::EncodingOf(entry->contentEncoding), file,
-                                                    entry->bodyOffset, entry->bodyLength, maxBytes,
-                                                    [&bytes](std::span<const unsigned char> piece) {
-                                                        bytes.insert(bytes.end(), piece.begin(), piece.end());
-                                                        return true;
-                                                    });
-        if (status == ContentDecoding::DecodeStatus::Complete)
+        if (auto bytes = EntryBody(*entry, file, maxBytes))
             return bytes;
     }
     return std::nullopt;

@@ -39,6 +39,11 @@ bool ReadRecordBody(const ImageRecord& record, std::uint64_t maxBytes,
 std::optional<std::vector<unsigned char>> RecordBodyBytes(const ImageRecord& record, std::uint64_t maxBytes,
                                                           std::string* why = nullptr);
 
+// The entry's decoded body, read from its file; no value when it cannot be
+// read or decoded within maxBytes.
+std::optional<std::vector<unsigned char>> EntryBody(const WebCacheEntry& entry, const ByteSource& file,
+                                                    std::uint64_t maxBytes);
+
 // The decoded body of a Firefox or Chromium entry file that the user named
 // (a link to one is followed); no value when the file is neither, or its
 // body cannot be decoded within maxBytes.

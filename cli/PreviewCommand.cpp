@@ -2,6 +2,7 @@
 
 #include "BmpWriter.h"
 #include "BrowserCacheEntry.h"
+#include "EntryPreview.h"
 #include "FileList.h"
 #include "FolderList.h"
 #include "Search.h"
@@ -81,13 +82,7 @@ int RunPreview(const Args& args)
         }
         shown = PreviewRecord(MAinModule::ImageRecords[static_cast<std::size_t>(slot)], box);
     } else {
-        const std::string& pngPath = args[0];
-        shown = modPNG::LoadPngPreview(pngPath, box, platform::LinkPolicy::Follow);
-        if (!shown) {
-            // Not a PNG file: perhaps the entry of a browser's cache that holds one.
-            if (const auto body = EntryFileBody(pngPath, MaxDecodedBodyBytes))
-                shown = modPNG::LoadPngPreviewFromMemory(*body, box);
-        }
+        shown = PreviewFileOrEntry(args[0], box);
     }
     if (!shown) {
         platform::MsgBox("There is error loading the Preview file", platform::vbCritical, "Error");

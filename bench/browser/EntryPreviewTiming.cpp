@@ -2,6 +2,7 @@
 
 #include "BenchSupport.h"
 #include "BrowserCacheEntry.h"
+#include "EntryPreview.h"
 #include "PictureBox.h"
 #include "modPNG.h"
 
@@ -16,15 +17,10 @@ bool PlainPreview(const std::string& path, platform::PictureBox& box)
     return modPNG::LoadPngPreview(path, box, platform::LinkPolicy::Follow);
 }
 
-// `glintrove-cli preview <file>` on an entry file: the file is tried as a
-// PNG first (a Firefox entry starts with its body, and an unencoded picture
-// is shown from there), then read as a cache entry and its body shown.
+// `glintrove-cli preview <file>` on an entry file.
 bool CommandPreview(const std::string& path, platform::PictureBox& box)
 {
-    if (PlainPreview(path, box))
-        return true;
-    const auto body = EntryFileBody(path, MaxDecodedBodyBytes);
-    return body && modPNG::LoadPngPreviewFromMemory(*body, box);
+    return cli::PreviewFileOrEntry(path, box);
 }
 
 // The body read as the entry's, decoded and shown from memory: what the

@@ -1,0 +1,114 @@
+#include "EntryPreview.h"
+
+#include "BrowserCacheEntry.h"
+#include "BufferedEntryFile.h"
+#include "ContentDecoding.h"
+#include "RegularFile.h"
+#include "modPNG.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace cli {
+namespace {
+
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// PNG data from a range of an open file, handed to libpng in the pieces it
+// asks for. Small reads (chunk headers) come from a buffer refilled in
+// blocks, so that a picture costs about as many reads as a plain file does.
+class RangeSource final : public modPNG::PngSource {
+public:
+    RangeSource(const ByteSource& file, std::uint64_t offset, std::uint64_t length)
+        : file_(file), next_(offset), left_(length)
+    {
+    }
+
+    std::ptrdiff_t Read(void* buffer, std::size_t size) override
+    {
+        auto* out = static_cast<unsigned char*>(buffer);
+        std::size_t done = 0;
+        while (done < size) {
+            if (start_ == end_) {
+                // A large read goes straight to the caller's buffer.
+                const std::size_t wanted = size - done;
+                if (wanted >= bytes_.size())
+                    return ReadDirect(out + done, wanted, done);
+                if (!Refill())
+                    return -1;
+                if (start_ == end_)
+                    break;  // the range's end
+            }
+            const std::size_t n = std::min(size - done, end_ - start_);
+            std::memcpy(out + done, bytes_.data() + start_, n);
+            start_ += n;
+            done += n;
+        }
+        return static_cast<std::ptrdiff_t>(done);
+    }
+
+private:
+    std::ptrdiff_t ReadDirect(unsigned char* out, std::size_t wanted, std::size_t done)
+    {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left_));
+        if (n > 0 && !file_.ReadAt(next_, out, n))
+            return -1;
+        next_ += n;
+        left_ -= n;
+        return static_cast<std::ptrdiff_t>(done + n);
+    }
+
+    bool Refill()
+    {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes_.size(), left_));
+        if (n > 0 && !file_.ReadAt(next_, bytes_.data(), n))
+            return false;
+        next_ += n;
+        left_ -= n;
+        start_ = 0;
+        end_ = n;
+        return true;
+    }
+
+    const ByteSource& file_;
+    std::uint64_t next_;
+    std::uint64_t left_;
+    std::array<unsigned char, 16 * 1024> bytes_;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+};
+
+bool PreviewRange(const ByteSource& file, std::uint64_t offset, std::uint64_t length, platform::PictureBox& box)
+{
+    RangeSource source(file, offset, length);
+    return modPNG::LoadPngPreviewFrom(source, box);
+}
+
+} // namespace
+
+bool PreviewFileOrEntry(const std::string& path, platform::PictureBox& box)
+{
+    const BufferedEntryFile file(platform::OpenRegularFileNonBlocking(path, platform::LinkPolicy::Follow));
+    if (!file.IsOpen())
+        return false;
+    unsigned char head[sizeof kPngSignature];
+    if (file.Size() >= sizeof head && file.ReadAt(0, head, sizeof head) &&
+        std::memcmp(head, kPngSignature, sizeof head) == 0 && PreviewRange(file, 0, file.Size(), box))
+        return true;
+
+    for (const CacheKind kind : {CacheKind::Firefox, CacheKind::Chromium}) {
+        const auto entry = ReadBrowserCacheEntry(kind, file);
+        if (!entry)
+            continue;
+        const auto encoding = ContentDecoding::EncodingOf(entry->contentEncoding);
+        if (encoding == ContentDecoding::Encoding::Identity && entry->bodyLength <= MaxDecodedBodyBytes)
+            return PreviewRange(file, entry->bodyOffset, entry->bodyLength, box);
+        if (const auto body = EntryBody(*entry, file, MaxDecodedBodyBytes))
+            return modPNG::LoadPngPreviewFromMemory(*body, box);
+        // Not decodable as this kind's: perhaps as the other's.
+    }
+    return false;
+}
+
+} // namespace cli
