@@ -180,7 +180,9 @@ std::optional<std::vector<unsigned char>> EntryBody(const WebCacheEntry& entry, 
 
 std::optional<std::vector<unsigned char>> EntryFileBody(const std::string& path, std::uint64_t maxBytes)
 {
-    const BufferedEntryFile file(platform::OpenRegularFileNonBlocking(path, platform::LinkPolicy::Follow));
+    std::uint64_t size = 0;
+    platform::UniqueFd fd = platform::OpenRegularFileNonBlocking(path, platform::LinkPolicy::Follow, nullptr, &size);
+    const BufferedEntryFile file(std::move(fd), size);
     if (!file.IsOpen())
         return std::nullopt;
     for (const CacheKind kind : {CacheKind::Firefox, CacheKind::Chromium}) {

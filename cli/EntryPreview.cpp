@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace cli {
 namespace {
@@ -89,7 +90,9 @@ bool PreviewRange(const ByteSource& file, std::uint64_t offset, std::uint64_t le
 
 bool PreviewFileOrEntry(const std::string& path, platform::PictureBox& box)
 {
-    const BufferedEntryFile file(platform::OpenRegularFileNonBlocking(path, platform::LinkPolicy::Follow));
+    std::uint64_t size = 0;
+    platform::UniqueFd fd = platform::OpenRegularFileNonBlocking(path, platform::LinkPolicy::Follow, nullptr, &size);
+    const BufferedEntryFile file(std::move(fd), size);
     if (!file.IsOpen())
         return false;
     unsigned char head[sizeof kPngSignature];

@@ -22,7 +22,7 @@ int KindError(mode_t mode)
 
 } // namespace
 
-UniqueFd OpenRegularFileNonBlocking(const std::string& path, LinkPolicy links, int* error)
+UniqueFd OpenRegularFileNonBlocking(const std::string& path, LinkPolicy links, int* error, std::uint64_t* size)
 {
     const auto fail = [error](int err) {
         if (error)
@@ -51,6 +51,8 @@ UniqueFd OpenRegularFileNonBlocking(const std::string& path, LinkPolicy links, i
         return fail(err);
     if (error)
         *error = 0;
+    if (size)
+        *size = static_cast<std::uint64_t>(st.st_size);
     return fd;
 }
 

@@ -29,8 +29,10 @@ enum class LinkPolicy {
 UniqueFd OpenRegularFile(const std::string& path, LinkPolicy links, int* error = nullptr);
 
 // The same, left in non-blocking mode: reads of a regular file never block,
-// so a reader that only reads saves the system call that switches back.
-UniqueFd OpenRegularFileNonBlocking(const std::string& path, LinkPolicy links, int* error = nullptr);
+// so a reader that only reads saves the system call that switches back. The
+// file's size, which the kind check already learnt, goes to *size if given.
+UniqueFd OpenRegularFileNonBlocking(const std::string& path, LinkPolicy links, int* error = nullptr,
+                                    std::uint64_t* size = nullptr);
 
 // The same, as a C stream in a reading mode ("rb") that owns its descriptor:
 // for libraries that read from a FILE*. Null, with *error, on failure.
