@@ -131,6 +131,9 @@ struct ReadEntry {
     std::string id;
     WebCacheEntry entry;
     std::optional<BlockfilePlace> body;  // none for an empty body
+    BlockfileAddress address;            // of the entry
+    std::uint32_t rankings = 0;          // the address of its rankings node
+    std::int64_t responseTime = 0;       // the last use when the node gives none
 };
 
 // One walk over a cache's chains: the block files stay open throughout, and
@@ -211,9 +214,26 @@ public:
             read.entry.lastUsedMicros = info->responseTimeMicros;
             read.entry.truncated = info->truncated;
         }
-        if (const std::int64_t lastUsed = LastUsed(address, entry); lastUsed != 0)
-            read.entry.lastUsedMicros = lastUsed;
+        read.address = address;
+        read.rankings = U32(entry, kEntryRankings);
+        read.responseTime = read.entry.lastUsedMicros;
         return read;
+    }
+
+    // The last use from the entry's rankings node, when the node names the
+    // entry back; else the response time read with the entry.
+    std::int64_t LastUsed(const ReadEntry& read)
+    {
+        const auto node = DecodeBlockfileAddress(read.rankings);
+        if (!node || node->kind != BlockfileKind::Rankings || node->blockCount != 1)
+            return read.responseTime;
+        const auto place = files_.Locate(*node);
+        std::array<unsigned char, kRankingsBytes> bytes{};
+        if (!place || !place->file->ReadAt(place->offset, bytes.data(), bytes.size()) ||
+            U32(bytes, kRankingsContents) != read.address.value)
+            return read.responseTime;
+        const std::int64_t lastUsed = ChromiumTimeToUnixMicros(static_cast<std::int64_t>(U64(bytes, kRankingsLastUsed)));
+        return lastUsed != 0 ? lastUsed : read.responseTime;
     }
 
 private:
@@ -288,32 +308,20 @@ private:
         return ParseChromiumResponseInfo(record);
     }
 
-    // The last use from the entry's rankings node, when the node names the
-    // entry back; 0 otherwise.
-    std::int64_t LastUsed(const BlockfileAddress& address, std::span<const unsigned char> entry)
-    {
-        const auto node = DecodeBlockfileAddress(U32(entry, kEntryRankings));
-        if (!node || node->kind != BlockfileKind::Rankings || node->blockCount != 1)
-            return 0;
-        const auto place = files_.Locate(*node);
-        std::array<unsigned char, kRankingsBytes> bytes{};
-        if (!place || !place->file->ReadAt(place->offset, bytes.data(), bytes.size()) ||
-            U32(bytes, kRankingsContents) != address.value)
-            return 0;
-        return ChromiumTimeToUnixMicros(static_cast<std::int64_t>(U64(bytes, kRankingsLastUsed)));
-    }
-
     BlockfileFiles files_;
     std::uint32_t mask_;
     std::map<std::uint32_t, std::vector<std::uint64_t>> seen_;  // block file -> a bit per first block
     std::array<unsigned char, kEntryMaxBytes> entry_{};
 };
 
-bool Visit(ReadEntry& read, const StoredEntryVisit& visit)
+bool Visit(Walk& walk, ReadEntry& read, const StoredEntryVisit& visit)
 {
     const MemoryByteSource empty({});
     const ByteSource& body = read.body ? *read.body->file : empty;
-    return visit(StoredEntry{std::move(read.id), std::move(read.entry), body});
+    // Only a picture's last use is ever asked for: its rankings node is read then.
+    StoredEntry stored{std::move(read.id), std::move(read.entry), body};
+    stored.lastUsed = [&walk, &read] { return walk.LastUsed(read); };
+    return visit(stored);
 }
 
 BlockfileOpener FolderOpener(const std::string& folder)
@@ -347,7 +355,7 @@ bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit
             const bool goOn = first == 0 || walk.Chain(static_cast<std::uint32_t>(start + i), first,
                                                        [&](const BlockfileAddress& address, std::span<const unsigned char> entry) {
                                                            auto read = walk.Read(address, entry);
-                                                           return !read || Visit(*read, visit);
+                                                           return !read || Visit(walk, *read, visit);
                                                        });
             if (!goOn)
                 return true;
@@ -388,7 +396,7 @@ bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, co
         found = true;
         if (auto read = walk.Read(reached, blocks)) {
             visited = true;
-            Visit(*read, visit);
+            Visit(walk, *read, visit);
         }
         return false;
     });

@@ -36,7 +36,9 @@ inline constexpr std::uint32_t MaxBlockfileStream0Bytes = 1u << 20;
 //   entry.address     from the key;
 //   status, types, truncated  from the response record (stream 0); status 0
 //                     and no types when it cannot be read;
-//   lastUsedMicros    the rankings node's last use, else the response time;
+//   lastUsedMicros    the response time; the StoredEntry's LastUsedMicros()
+//                     reads the rankings node's last use when asked, else
+//                     gives the response time;
 //   body, bodyOffset, bodyLength  where stream 1 lies (in data_N or f_xxxxxx).
 // Files are opened without following links and only when regular. Returns
 // false, with *why, when the folder holds no readable blockfile index (or

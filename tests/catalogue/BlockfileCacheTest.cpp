@@ -232,8 +232,10 @@ TEST(BlockfileCache, OpensEachBlockFileOncePerWalkAndReadsEachEntryOnce)
     Counted counted;
     int visits = 0;
     std::string why;
-    ASSERT_TRUE(ForEachBlockfileEntryIn(CountingOpener(files, counted), [&](const StoredEntry&) { return ++visits != 0; },
-                                        &why)) << why;
+    ASSERT_TRUE(ForEachBlockfileEntryIn(CountingOpener(files, counted), [&](const StoredEntry& stored) {
+        stored.LastUsedMicros();
+        return ++visits != 0;
+    }, &why)) << why;
     EXPECT_EQ(visits, 20);
     const std::map<std::string, int> opens = {{"index", 1}, {"data_0", 1}, {"data_1", 1}, {"data_2", 1},
                                               {"f_000001", 1}, {"f_000002", 1}, {"f_000003", 1}, {"f_000004", 1}};
@@ -250,6 +252,8 @@ TEST(BlockfileCache, OpensEachBlockFileOncePerWalkAndReadsEachEntryOnce)
     ASSERT_TRUE(ForEachBlockfileEntryIn(CountingOpener(files, again), [&](const StoredEntry&) { return ++visits != 0; }));
     EXPECT_EQ(visits, 1);
     EXPECT_LE(again.reads["data_1"], 1 + static_cast<int>(cache.tableLength) + 2);
+    // A visit that never asks for the last use leaves the rankings unread.
+    EXPECT_EQ(again.opens.count("data_0"), 0u);
 }
 
 TEST(BlockfileCache, StopsWhenTheVisitSaysSo)
