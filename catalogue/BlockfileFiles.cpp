@@ -1,5 +1,7 @@
 #include "BlockfileFiles.h"
 
+#include "WindowedByteSource.h"
+
 #include <array>
 
 namespace {
@@ -46,6 +48,10 @@ const BlockfileFiles::BlockFile& BlockfileFiles::Open(std::uint32_t number)
     // A file cut short (a browser killed while it grew the file) still holds
     // the blocks before the cut.
     file.blocks = (source->Size() - kBlockfileHeaderBytes) / blockSize;
+    // Entries, keys, response records and small bodies share the 256-byte
+    // block file, and what one entry needs mostly lies within a few KiB.
+    if (blockSize == 256)
+        source = std::make_unique<WindowedByteSource>(std::move(source));
     file.source = std::move(source);
     return file;
 }

@@ -1,0 +1,48 @@
+#include "WindowedByteSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+WindowedByteSource::WindowedByteSource(std::unique_ptr<ByteSource> file) : file_(std::move(file)) {}
+
+const WindowedByteSource::Window* WindowedByteSource::WindowFor(std::uint64_t offset, std::size_t n) const
+{
+    ++uses_;
+    for (Window& window : windows_) {
+        if (window.size != 0 && offset >= window.start && offset + n <= window.start + window.size) {
+            window.lastUse = uses_;
+            return &window;
+        }
+    }
+    // Centred on the range: what is read together may lie before it or after.
+    const std::uint64_t size = Size();
+    const std::uint64_t span = std::min<std::uint64_t>(kWindowBytes, size);
+    const std::uint64_t centre = offset + n / 2;
+    const std::uint64_t start = std::min(centre > kWindowBytes / 2 ? centre - kWindowBytes / 2 : 0, size - span);
+
+    Window& oldest = *std::min_element(windows_.begin(), windows_.end(),
+                                       [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
+    oldest.bytes.resize(kWindowBytes);
+    oldest.size = 0;
+    if (!file_->ReadAt(start, oldest.bytes.data(), static_cast<std::size_t>(span)))
+        return nullptr;
+    oldest.start = start;
+    oldest.size = static_cast<std::size_t>(span);
+    oldest.lastUse = uses_;
+    return &oldest;
+}
+
+bool WindowedByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const
+{
+    if (!Holds(offset, n))
+        return false;
+    if (n == 0)
+        return true;
+    if (n <= kWindowBytes / 2) {
+        if (const Window* window = WindowFor(offset, n)) {
+            std::memcpy(buffer, window->bytes.data() + (offset - window->start), n);
+            return true;
+        }
+    }
+    return file_->ReadAt(offset, buffer, n);
+}
