@@ -126,6 +126,22 @@ std::uint32_t TableLengthOf(const ByteSource& index, std::string* why)
     return length;
 }
 
+// An address a chain has reached, and the bucket whose chain it is.
+struct ChainLink {
+    std::uint32_t bucket = 0;
+    std::uint32_t address = 0;
+};
+
+// Chains are walked in batches of at most this many, a step of every chain at
+// a time, each step in the order of the entries' places in their block file:
+// reads then go forward through each file, and neighbouring entries share a
+// windowed read, while memory stays this many links whatever the cache's size.
+constexpr std::size_t kBatchLinks = 16384;
+
+// The place of an entry address in its block file (file number, first
+// block), which orders the reads of a batch.
+std::uint32_t PlaceKey(std::uint32_t address) { return address & 0x00FFFFFFu; }
+
 // An entry read from its blocks, ready to visit.
 struct ReadEntry {
     std::string id;
@@ -180,6 +196,11 @@ public:
         }
         return true;
     }
+
+    // Follows every chain in links (emptied) a step at a time, each step in
+    // the order of the entries' places, visiting each entry as Chain does and
+    // ending each chain where Chain would. False when the visit stopped the walk.
+    bool Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit);
 
     // The entry in entry's blocks when it is in the normal state and its
     // key and body can be read.
@@ -324,6 +345,37 @@ bool Visit(Walk& walk, ReadEntry& read, const StoredEntryVisit& visit)
     return visit(stored);
 }
 
+bool Walk::Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit)
+{
+    std::vector<ChainLink> next;
+    next.reserve(links.size());
+    while (!links.empty()) {
+        std::sort(links.begin(), links.end(), [](const ChainLink& a, const ChainLink& b) {
+            return PlaceKey(a.address) != PlaceKey(b.address) ? PlaceKey(a.address) < PlaceKey(b.address)
+                                                              : a.bucket < b.bucket;
+        });
+        for (const ChainLink& link : links) {
+            const auto address = DecodeBlockfileAddress(link.address);
+            if (!address || Seen(*address))
+                continue;
+            const auto entry = EntryBlocks(*address);
+            if (entry.empty() || BucketOf(entry) != link.bucket)
+                continue;
+            MarkSeen(*address);
+            if (const std::uint32_t following = U32(entry, kEntryNext); following != 0)
+                next.push_back({link.bucket, following});
+            auto read = Read(*address, entry);
+            if (read && !Visit(*this, *read, visit)) {
+                links.clear();
+                return false;
+            }
+        }
+        links.swap(next);
+        next.clear();
+    }
+    return true;
+}
+
 BlockfileOpener FolderOpener(const std::string& folder)
 {
     return [folder](const std::string& name) -> std::unique_ptr<ByteSource> {
@@ -345,19 +397,22 @@ bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit
     if (length == 0)
         return false;
     Walk walk(open, length);
+    std::vector<ChainLink> batch;
+    batch.reserve(kBatchLinks);
     std::vector<unsigned char> chunk(std::min<std::size_t>(length, kTableChunk) * 4);
     for (std::uint64_t start = 0; start < length; start += kTableChunk) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kTableChunk, length - start));
-        if (!index->ReadAt(kIndexHeaderBytes + start * 4, chunk.data(), count * 4))
+        if (!index->ReadAt(kIndexHeaderBytes + start * 4, chunk.data(), count * 4)) {
+            // The chains already taken from the table are still walked.
+            walk.Chains(batch, visit);
             return Fail(why, "the index could not be read to its end");
+        }
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t first = U32(chunk, 4 * i);
-            const bool goOn = first == 0 || walk.Chain(static_cast<std::uint32_t>(start + i), first,
-                                                       [&](const BlockfileAddress& address, std::span<const unsigned char> entry) {
-                                                           auto read = walk.Read(address, entry);
-                                                           return !read || Visit(walk, *read, visit);
-                                                       });
-            if (!goOn)
+            if (const std::uint32_t first = U32(chunk, 4 * i); first != 0)
+                batch.push_back({static_cast<std::uint32_t>(start + i), first});
+        }
+        if (batch.size() + kTableChunk > kBatchLinks || start + kTableChunk >= length) {
+            if (!walk.Chains(batch, visit))
                 return true;
         }
     }

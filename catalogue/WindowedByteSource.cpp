@@ -14,11 +14,11 @@ const WindowedByteSource::Window* WindowedByteSource::WindowFor(std::uint64_t of
             return &window;
         }
     }
-    // Centred on the range: what is read together may lie before it or after.
+    // Mostly ahead of the range, as reads tend to go forward, but with a
+    // little before it: what is read together may lie on either side.
     const std::uint64_t size = Size();
     const std::uint64_t span = std::min<std::uint64_t>(kWindowBytes, size);
-    const std::uint64_t centre = offset + n / 2;
-    const std::uint64_t start = std::min(centre > kWindowBytes / 2 ? centre - kWindowBytes / 2 : 0, size - span);
+    const std::uint64_t start = std::min(offset > kBytesBehind ? offset - kBytesBehind : 0, size - span);
 
     Window& oldest = *std::min_element(windows_.begin(), windows_.end(),
                                        [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });

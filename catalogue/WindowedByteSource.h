@@ -1,6 +1,6 @@
 #pragma once
-// A ByteSource that reads a file it wraps in windows of a few KiB around the
-// ranges asked for and keeps the last few windows, so that small ranges lying
+// A ByteSource that reads a file it wraps in windows of some KiB from a little
+// before the ranges asked for and keeps the last few windows, so that small ranges lying
 // near each other (a blockfile entry, its response record, a small body) cost
 // one system call instead of one each. Memory is fixed: windows count times
 // window size, whatever the file's size.
@@ -18,7 +18,8 @@
 
 class WindowedByteSource final : public ByteSource {
 public:
-    static constexpr std::size_t kWindowBytes = 8 * 1024;
+    static constexpr std::size_t kWindowBytes = 32 * 1024;
+    static constexpr std::size_t kBytesBehind = kWindowBytes / 8;
     static constexpr std::size_t kWindows = 2;
 
     explicit WindowedByteSource(std::unique_ptr<ByteSource> file);

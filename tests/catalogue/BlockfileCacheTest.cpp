@@ -50,12 +50,18 @@ TEST(BlockfileCache, ReadsEveryIndexVersionAndEveryPlaceOfABody)
         const Walked walked = WalkFiles(fx::BuildCache(cache, &placed));
         ASSERT_TRUE(walked.ok) << walked.why;
         ASSERT_EQ(walked.seen.size(), cache.entries.size());
-        // Table order, then chain order.
+        // One batch: a step of every chain at a time (the fixture appends each
+        // entry to its bucket's chain), each step in the order of the entries' places.
         std::vector<std::size_t> order(cache.entries.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
+        std::vector<std::size_t> step(cache.entries.size(), 0);
+        for (std::size_t i = 0; i < order.size(); ++i) {
             order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return placed[a].bucket < placed[b].bucket; });
+            for (std::size_t j = 0; j < i; ++j)
+                step[i] += placed[j].bucket == placed[i].bucket ? 1 : 0;
+        }
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::pair(step[a], placed[a].address & 0x00FFFFFFu) < std::pair(step[b], placed[b].address & 0x00FFFFFFu);
+        });
         for (std::size_t n = 0; n < order.size(); ++n) {
             const fx::Entry& written = cache.entries[order[n]];
             const Seen& seen = walked.seen[n];
