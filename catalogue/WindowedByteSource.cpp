@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-WindowedByteSource::WindowedByteSource(std::unique_ptr<ByteSource> file) : file_(std::move(file)) {}
+WindowedByteSource::WindowedByteSource(std::unique_ptr<ByteSource> file, std::size_t windowBytes)
+    : file_(std::move(file)), windowBytes_(windowBytes)
+{
+}
 
 const WindowedByteSource::Window* WindowedByteSource::WindowFor(std::uint64_t offset, std::size_t n) const
 {
@@ -17,12 +20,13 @@ const WindowedByteSource::Window* WindowedByteSource::WindowFor(std::uint64_t of
     // Mostly ahead of the range, as reads tend to go forward, but with a
     // little before it: what is read together may lie on either side.
     const std::uint64_t size = Size();
-    const std::uint64_t span = std::min<std::uint64_t>(kWindowBytes, size);
-    const std::uint64_t start = std::min(offset > kBytesBehind ? offset - kBytesBehind : 0, size - span);
+    const std::uint64_t span = std::min<std::uint64_t>(windowBytes_, size);
+    const std::uint64_t behind = windowBytes_ / 8;
+    const std::uint64_t start = std::min(offset > behind ? offset - behind : 0, size - span);
 
     Window& oldest = *std::min_element(windows_.begin(), windows_.end(),
                                        [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
-    oldest.bytes.resize(kWindowBytes);
+    oldest.bytes.resize(windowBytes_);
     oldest.size = 0;
     if (!file_->ReadAt(start, oldest.bytes.data(), static_cast<std::size_t>(span)))
         return nullptr;
@@ -38,7 +42,7 @@ bool WindowedByteSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t 
         return false;
     if (n == 0)
         return true;
-    if (n <= kWindowBytes / 2) {
+    if (n <= windowBytes_ / 2) {
         if (const Window* window = WindowFor(offset, n)) {
             std::memcpy(buffer, window->bytes.data() + (offset - window->start), n);
             return true;

@@ -18,11 +18,10 @@
 
 class WindowedByteSource final : public ByteSource {
 public:
-    static constexpr std::size_t kWindowBytes = 32 * 1024;
-    static constexpr std::size_t kBytesBehind = kWindowBytes / 8;
     static constexpr std::size_t kWindows = 2;
 
-    explicit WindowedByteSource(std::unique_ptr<ByteSource> file);
+    // windowBytes: the size of a window, of which an eighth lies before the range read.
+    WindowedByteSource(std::unique_ptr<ByteSource> file, std::size_t windowBytes);
     std::uint64_t Size() const override { return file_->Size(); }
     bool ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const override;
 
@@ -38,6 +37,7 @@ private:
     const Window* WindowFor(std::uint64_t offset, std::size_t n) const;
 
     std::unique_ptr<ByteSource> file_;
+    std::size_t windowBytes_;
     // Filled by reads, which are const for every ByteSource.
     mutable std::array<Window, kWindows> windows_;
     mutable std::uint64_t uses_ = 0;

@@ -41,7 +41,7 @@ Bytes Pattern(std::size_t size)
     return bytes;
 }
 
-constexpr std::size_t kWindow = WindowedByteSource::kWindowBytes;
+constexpr std::size_t kWindow = 32 * 1024;
 
 } // namespace
 
@@ -55,7 +55,7 @@ TEST(WindowedByteSource, GivesTheFilesBytesOrFailsAsTheFileWould)
         bool ok;
     };
     const Case cases[] = {
-        {0, 1, true},                          // at the start: the window cannot be centred
+        {0, 1, true},                          // at the start: no room behind it
         {kWindow - 3, 8, true},                // across a window boundary
         {2 * kWindow, kWindow, true},          // wider than half a window: read directly
         {cut - 20, 20, true},                  // just before the cut: the window over it fails
@@ -66,7 +66,7 @@ TEST(WindowedByteSource, GivesTheFilesBytesOrFailsAsTheFileWould)
         {kWindow, 0, true},
     };
     int reads = 0;
-    const WindowedByteSource source(std::make_unique<CutFile>(bytes, cut, reads));
+    const WindowedByteSource source(std::make_unique<CutFile>(bytes, cut, reads), kWindow);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         Bytes got(c.n, 0xEE);
@@ -81,7 +81,7 @@ TEST(WindowedByteSource, NearbyRangesCostOneRead)
 {
     const Bytes bytes = Pattern(64 * kWindow);
     int reads = 0;
-    const WindowedByteSource source(std::make_unique<CutFile>(bytes, bytes.size(), reads));
+    const WindowedByteSource source(std::make_unique<CutFile>(bytes, bytes.size(), reads), kWindow);
     // An entry, then its record before it and its body after it; then the same
     // around a second place, and back to the first while it is still kept.
     const std::uint64_t first = 20 * kWindow + 100;
