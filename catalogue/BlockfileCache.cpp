@@ -347,8 +347,7 @@ bool Visit(Walk& walk, ReadEntry& read, const StoredEntryVisit& visit)
 
 bool Walk::Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit)
 {
-    std::vector<ChainLink> next;
-    next.reserve(links.size());
+    std::vector<ChainLink> next;  // few: most chains hold one entry
     while (!links.empty()) {
         std::sort(links.begin(), links.end(), [](const ChainLink& a, const ChainLink& b) {
             return PlaceKey(a.address) != PlaceKey(b.address) ? PlaceKey(a.address) < PlaceKey(b.address)
