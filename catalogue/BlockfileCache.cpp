@@ -3,11 +3,13 @@
 #include "ChromiumCacheKey.h"
 #include "ChromiumResponseInfo.h"
 #include "ChromiumTime.h"
+#include "FolderStream.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -377,11 +379,16 @@ bool Walk::Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit)
 
 BlockfileOpener FolderOpener(const std::string& folder)
 {
-    return [folder](const std::string& name) -> std::unique_ptr<ByteSource> {
-        auto file = std::make_unique<FileByteSource>(folder + "/" + name, false);
-        if (!file->IsOpen())
+    // The folder is opened once, and each file found in it by name: a walk
+    // opens every f_ file it reaches, and the whole path each time costs as
+    // much as the read. Its size comes from the check that it is regular.
+    auto folderFd = std::make_shared<const platform::UniqueFd>(platform::OpenFolder(folder));
+    return [folderFd](const std::string& name) -> std::unique_ptr<ByteSource> {
+        std::uint64_t size = 0;
+        platform::UniqueFd fd = platform::OpenRegularFileAt(folderFd->get(), name.c_str(), nullptr, &size);
+        if (!fd)
             return nullptr;
-        return file;
+        return std::make_unique<FileByteSource>(std::move(fd), size);
     };
 }
 

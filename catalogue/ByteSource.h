@@ -47,6 +47,8 @@ public:
     FileByteSource(const std::string& path, bool followLinks, int* error = nullptr);
     // Takes over an open regular file (an empty descriptor gives an empty source).
     explicit FileByteSource(platform::UniqueFd fd);
+    // Takes over an open regular file whose size the caller has just read.
+    FileByteSource(platform::UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(fd_ ? size : 0) {}
     bool IsOpen() const { return static_cast<bool>(fd_); }
     std::uint64_t Size() const override { return size_; }
     bool ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const override;

@@ -7,6 +7,7 @@
 #include "RegularFile.h"
 #include "UniqueFd.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,7 +21,12 @@ bool ForEachEntry(const std::string& folder, EntryKind kind,
 
 // Opens name in the open folder as OpenRegularFileNonBlocking does, never
 // following a link: regular files only, close-on-exec, never blocking.
-UniqueFd OpenRegularFileAt(int folderFd, const char* name, int* error = nullptr);
+// *size, when given, receives the file's size from the check it makes.
+UniqueFd OpenRegularFileAt(int folderFd, const char* name, int* error = nullptr, std::uint64_t* size = nullptr);
+
+// Opens a folder (following links, as a path to it would) for the *At calls
+// to find files in by name; an empty descriptor when it cannot be opened.
+UniqueFd OpenFolder(const std::string& path);
 
 enum class PathKind { Missing, Folder, RegularFile, Other };
 
