@@ -137,8 +137,10 @@ struct ChainLink {
 // Chains are walked in batches of at most this many, a step of every chain at
 // a time, each step in the order of the entries' places in their block file:
 // reads then go forward through each file, and neighbouring entries share a
-// windowed read, while memory stays this many links whatever the cache's size.
-constexpr std::size_t kBatchLinks = 16384;
+// windowed read, while memory stays this many links (256 KiB) whatever the
+// cache's size. The more entries a batch holds, the closer together they lie
+// and the fewer times a window is read again by a later batch.
+constexpr std::size_t kBatchLinks = 32768;
 
 // The place of an entry address in its block file (file number, first
 // block), which orders the reads of a batch.
