@@ -1,5 +1,7 @@
 #include "BlockfileCache.h"
 
+#include "BlockfileIndex.h"
+
 #include "ChromiumCacheKey.h"
 #include "ChromiumResponseInfo.h"
 #include "ChromiumTime.h"
@@ -16,11 +18,7 @@
 
 namespace {
 
-constexpr std::uint32_t kIndexMagic = 0xC103CAC3u;
-constexpr std::uint32_t kIndexVersions[] = {0x20000, 0x20001, 0x30000};
-constexpr std::size_t kIndexHeaderBytes = 368;
-constexpr std::size_t kIndexVersion = 4;
-constexpr std::size_t kIndexTableLength = 28;
+constexpr std::size_t kIndexHeaderBytes = kBlockfileIndexHeaderBytes;
 // The table is read this many addresses at a time.
 constexpr std::size_t kTableChunk = 4096;
 
@@ -63,69 +61,6 @@ bool Fail(std::string* why, std::string reason)
     if (why)
         *why = std::move(reason);
     return false;
-}
-
-// 8 lower-case hex digits. Made for every entry read, so without snprintf,
-// whose format parsing costs many times this loop.
-std::string IdOf(std::uint32_t address)
-{
-    std::string id(8, '0');
-    for (std::size_t i = 0; i < id.size(); ++i)
-        id[i] = "0123456789abcdef"[(address >> (28 - 4 * i)) & 0xFu];
-    return id;
-}
-
-// The address an id names: exactly 8 lower-case hex digits, as IdOf writes.
-std::optional<std::uint32_t> AddressOfId(const std::string& id)
-{
-    if (id.size() != 8)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : id) {
-        if (c >= '0' && c <= '9')
-            value = value << 4 | static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            value = value << 4 | static_cast<std::uint32_t>(c - 'a' + 10);
-        else
-            return std::nullopt;
-    }
-    return value;
-}
-
-// The index's table length, after its header and size are checked; 0 with
-// *why on failure.
-std::uint32_t TableLengthOf(const ByteSource& index, std::string* why)
-{
-    std::array<unsigned char, kIndexHeaderBytes> header{};
-    if (index.Size() < header.size()) {
-        Fail(why, "too small for a blockfile index");
-        return 0;
-    }
-    if (!index.ReadAt(0, header.data(), header.size())) {
-        Fail(why, "the index could not be read");
-        return 0;
-    }
-    if (U32(header, 0) != kIndexMagic) {
-        Fail(why, "not a blockfile index (wrong magic number)");
-        return 0;
-    }
-    const std::uint32_t version = U32(header, kIndexVersion);
-    if (std::find(std::begin(kIndexVersions), std::end(kIndexVersions), version) == std::end(kIndexVersions)) {
-        Fail(why, "index version " + std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF) +
-                      " is not known");
-        return 0;
-    }
-    // Chromium finds a key's bucket by masking its hash with length - 1.
-    const std::uint32_t length = U32(header, kIndexTableLength);
-    if (length == 0 || (length & (length - 1)) != 0) {
-        Fail(why, "the index's table length " + std::to_string(length) + " is not a power of two");
-        return 0;
-    }
-    if (!index.Holds(kIndexHeaderBytes, std::uint64_t{length} * 4)) {
-        Fail(why, "the index is shorter than its table");
-        return 0;
-    }
-    return length;
 }
 
 // An address a chain has reached, and the bucket whose chain it is.
@@ -230,7 +165,7 @@ public:
             read.entry.bodyOffset = read.body->offset;
             read.entry.bodyLength = bodySize;
         }
-        read.id = IdOf(address.value);
+        read.id = BlockfileEntryId(address.value);
         read.entry.address.assign(url);
         if (auto info = Response(entry)) {
             read.entry.status = info->status;
@@ -401,7 +336,7 @@ bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit
     const std::unique_ptr<ByteSource> index = open("index");
     if (!index)
         return Fail(why, "no index file could be opened");
-    const std::uint32_t length = TableLengthOf(*index, why);
+    const std::uint32_t length = BlockfileTableLength(*index, why);
     if (length == 0)
         return false;
     Walk walk(open, length);
@@ -430,14 +365,14 @@ bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit
 bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, const StoredEntryVisit& visit,
                           std::string* why)
 {
-    const auto value = AddressOfId(id);
+    const auto value = BlockfileAddressOfId(id);
     const auto address = value ? DecodeBlockfileAddress(*value) : std::nullopt;
     if (!address || address->kind != BlockfileKind::Block256)
         return Fail(why, "\"" + id + "\" is not the id of a blockfile cache entry");
     const std::unique_ptr<ByteSource> index = open("index");
     if (!index)
         return Fail(why, "no index file could be opened");
-    const std::uint32_t length = TableLengthOf(*index, why);
+    const std::uint32_t length = BlockfileTableLength(*index, why);
     if (length == 0)
         return false;
 
