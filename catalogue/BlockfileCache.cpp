@@ -1,24 +1,24 @@
 #include "BlockfileCache.h"
 
+#include "BlockfileIndex.h"
+
 #include "ChromiumCacheKey.h"
 #include "ChromiumResponseInfo.h"
 #include "ChromiumTime.h"
+#include "FolderStream.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr std::uint32_t kIndexMagic = 0xC103CAC3u;
-constexpr std::uint32_t kIndexVersions[] = {0x20000, 0x20001, 0x30000};
-constexpr std::size_t kIndexHeaderBytes = 368;
-constexpr std::size_t kIndexVersion = 4;
-constexpr std::size_t kIndexTableLength = 28;
+constexpr std::size_t kIndexHeaderBytes = kBlockfileIndexHeaderBytes;
 // The table is read this many addresses at a time.
 constexpr std::size_t kTableChunk = 4096;
 
@@ -63,74 +63,32 @@ bool Fail(std::string* why, std::string reason)
     return false;
 }
 
-// 8 lower-case hex digits. Made for every entry read, so without snprintf,
-// whose format parsing costs many times this loop.
-std::string IdOf(std::uint32_t address)
-{
-    std::string id(8, '0');
-    for (std::size_t i = 0; i < id.size(); ++i)
-        id[i] = "0123456789abcdef"[(address >> (28 - 4 * i)) & 0xFu];
-    return id;
-}
+// An address a chain has reached, and the bucket whose chain it is.
+struct ChainLink {
+    std::uint32_t bucket = 0;
+    std::uint32_t address = 0;
+};
 
-// The address an id names: exactly 8 lower-case hex digits, as IdOf writes.
-std::optional<std::uint32_t> AddressOfId(const std::string& id)
-{
-    if (id.size() != 8)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : id) {
-        if (c >= '0' && c <= '9')
-            value = value << 4 | static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            value = value << 4 | static_cast<std::uint32_t>(c - 'a' + 10);
-        else
-            return std::nullopt;
-    }
-    return value;
-}
+// Chains are walked in batches of at most this many, a step of every chain at
+// a time, each step in the order of the entries' places in their block file:
+// reads then go forward through each file, and neighbouring entries share a
+// windowed read, while memory stays this many links (256 KiB) whatever the
+// cache's size. The more entries a batch holds, the closer together they lie
+// and the fewer times a window is read again by a later batch.
+constexpr std::size_t kBatchLinks = 32768;
 
-// The index's table length, after its header and size are checked; 0 with
-// *why on failure.
-std::uint32_t TableLengthOf(const ByteSource& index, std::string* why)
-{
-    std::array<unsigned char, kIndexHeaderBytes> header{};
-    if (index.Size() < header.size()) {
-        Fail(why, "too small for a blockfile index");
-        return 0;
-    }
-    if (!index.ReadAt(0, header.data(), header.size())) {
-        Fail(why, "the index could not be read");
-        return 0;
-    }
-    if (U32(header, 0) != kIndexMagic) {
-        Fail(why, "not a blockfile index (wrong magic number)");
-        return 0;
-    }
-    const std::uint32_t version = U32(header, kIndexVersion);
-    if (std::find(std::begin(kIndexVersions), std::end(kIndexVersions), version) == std::end(kIndexVersions)) {
-        Fail(why, "index version " + std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF) +
-                      " is not known");
-        return 0;
-    }
-    // Chromium finds a key's bucket by masking its hash with length - 1.
-    const std::uint32_t length = U32(header, kIndexTableLength);
-    if (length == 0 || (length & (length - 1)) != 0) {
-        Fail(why, "the index's table length " + std::to_string(length) + " is not a power of two");
-        return 0;
-    }
-    if (!index.Holds(kIndexHeaderBytes, std::uint64_t{length} * 4)) {
-        Fail(why, "the index is shorter than its table");
-        return 0;
-    }
-    return length;
-}
+// The place of an entry address in its block file (file number, first
+// block), which orders the reads of a batch.
+std::uint32_t PlaceKey(std::uint32_t address) { return address & 0x00FFFFFFu; }
 
 // An entry read from its blocks, ready to visit.
 struct ReadEntry {
     std::string id;
     WebCacheEntry entry;
     std::optional<BlockfilePlace> body;  // none for an empty body
+    BlockfileAddress address;            // of the entry
+    std::uint32_t rankings = 0;          // the address of its rankings node
+    std::int64_t responseTime = 0;       // the last use when the node gives none
 };
 
 // One walk over a cache's chains: the block files stay open throughout, and
@@ -178,6 +136,11 @@ public:
         return true;
     }
 
+    // Follows every chain in links (emptied) a step at a time, each step in
+    // the order of the entries' places, visiting each entry as Chain does and
+    // ending each chain where Chain would. False when the visit stopped the walk.
+    bool Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit);
+
     // The entry in entry's blocks when it is in the normal state and its
     // key and body can be read.
     std::optional<ReadEntry> Read(const BlockfileAddress& address, std::span<const unsigned char> entry)
@@ -202,7 +165,7 @@ public:
             read.entry.bodyOffset = read.body->offset;
             read.entry.bodyLength = bodySize;
         }
-        read.id = IdOf(address.value);
+        read.id = BlockfileEntryId(address.value);
         read.entry.address.assign(url);
         if (auto info = Response(entry)) {
             read.entry.status = info->status;
@@ -211,9 +174,26 @@ public:
             read.entry.lastUsedMicros = info->responseTimeMicros;
             read.entry.truncated = info->truncated;
         }
-        if (const std::int64_t lastUsed = LastUsed(address, entry); lastUsed != 0)
-            read.entry.lastUsedMicros = lastUsed;
+        read.address = address;
+        read.rankings = U32(entry, kEntryRankings);
+        read.responseTime = read.entry.lastUsedMicros;
         return read;
+    }
+
+    // The last use from the entry's rankings node, when the node names the
+    // entry back; else the response time read with the entry.
+    std::int64_t LastUsed(const ReadEntry& read)
+    {
+        const auto node = DecodeBlockfileAddress(read.rankings);
+        if (!node || node->kind != BlockfileKind::Rankings || node->blockCount != 1)
+            return read.responseTime;
+        const auto place = files_.Locate(*node);
+        std::array<unsigned char, kRankingsBytes> bytes{};
+        if (!place || !place->file->ReadAt(place->offset, bytes.data(), bytes.size()) ||
+            U32(bytes, kRankingsContents) != read.address.value)
+            return read.responseTime;
+        const std::int64_t lastUsed = ChromiumTimeToUnixMicros(static_cast<std::int64_t>(U64(bytes, kRankingsLastUsed)));
+        return lastUsed != 0 ? lastUsed : read.responseTime;
     }
 
 private:
@@ -288,41 +268,64 @@ private:
         return ParseChromiumResponseInfo(record);
     }
 
-    // The last use from the entry's rankings node, when the node names the
-    // entry back; 0 otherwise.
-    std::int64_t LastUsed(const BlockfileAddress& address, std::span<const unsigned char> entry)
-    {
-        const auto node = DecodeBlockfileAddress(U32(entry, kEntryRankings));
-        if (!node || node->kind != BlockfileKind::Rankings || node->blockCount != 1)
-            return 0;
-        const auto place = files_.Locate(*node);
-        std::array<unsigned char, kRankingsBytes> bytes{};
-        if (!place || !place->file->ReadAt(place->offset, bytes.data(), bytes.size()) ||
-            U32(bytes, kRankingsContents) != address.value)
-            return 0;
-        return ChromiumTimeToUnixMicros(static_cast<std::int64_t>(U64(bytes, kRankingsLastUsed)));
-    }
-
     BlockfileFiles files_;
     std::uint32_t mask_;
     std::map<std::uint32_t, std::vector<std::uint64_t>> seen_;  // block file -> a bit per first block
     std::array<unsigned char, kEntryMaxBytes> entry_{};
 };
 
-bool Visit(ReadEntry& read, const StoredEntryVisit& visit)
+bool Visit(Walk& walk, ReadEntry& read, const StoredEntryVisit& visit)
 {
     const MemoryByteSource empty({});
     const ByteSource& body = read.body ? *read.body->file : empty;
-    return visit(StoredEntry{std::move(read.id), std::move(read.entry), body});
+    // Only a picture's last use is ever asked for: its rankings node is read then.
+    StoredEntry stored{std::move(read.id), std::move(read.entry), body};
+    stored.lastUsed = [&walk, &read] { return walk.LastUsed(read); };
+    return visit(stored);
+}
+
+bool Walk::Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit)
+{
+    std::vector<ChainLink> next;  // few: most chains hold one entry
+    while (!links.empty()) {
+        std::sort(links.begin(), links.end(), [](const ChainLink& a, const ChainLink& b) {
+            return PlaceKey(a.address) != PlaceKey(b.address) ? PlaceKey(a.address) < PlaceKey(b.address)
+                                                              : a.bucket < b.bucket;
+        });
+        for (const ChainLink& link : links) {
+            const auto address = DecodeBlockfileAddress(link.address);
+            if (!address || Seen(*address))
+                continue;
+            const auto entry = EntryBlocks(*address);
+            if (entry.empty() || BucketOf(entry) != link.bucket)
+                continue;
+            MarkSeen(*address);
+            if (const std::uint32_t following = U32(entry, kEntryNext); following != 0)
+                next.push_back({link.bucket, following});
+            auto read = Read(*address, entry);
+            if (read && !Visit(*this, *read, visit)) {
+                links.clear();
+                return false;
+            }
+        }
+        links.swap(next);
+        next.clear();
+    }
+    return true;
 }
 
 BlockfileOpener FolderOpener(const std::string& folder)
 {
-    return [folder](const std::string& name) -> std::unique_ptr<ByteSource> {
-        auto file = std::make_unique<FileByteSource>(folder + "/" + name, false);
-        if (!file->IsOpen())
+    // The folder is opened once, and each file found in it by name: a walk
+    // opens every f_ file it reaches, and the whole path each time costs as
+    // much as the read. Its size comes from the check that it is regular.
+    auto folderFd = std::make_shared<const platform::UniqueFd>(platform::OpenFolder(folder));
+    return [folderFd](const std::string& name) -> std::unique_ptr<ByteSource> {
+        std::uint64_t size = 0;
+        platform::UniqueFd fd = platform::OpenRegularFileAt(folderFd->get(), name.c_str(), nullptr, &size);
+        if (!fd)
             return nullptr;
-        return file;
+        return std::make_unique<FileByteSource>(std::move(fd), size);
     };
 }
 
@@ -333,23 +336,26 @@ bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit
     const std::unique_ptr<ByteSource> index = open("index");
     if (!index)
         return Fail(why, "no index file could be opened");
-    const std::uint32_t length = TableLengthOf(*index, why);
+    const std::uint32_t length = BlockfileTableLength(*index, why);
     if (length == 0)
         return false;
     Walk walk(open, length);
+    std::vector<ChainLink> batch;
+    batch.reserve(kBatchLinks);
     std::vector<unsigned char> chunk(std::min<std::size_t>(length, kTableChunk) * 4);
     for (std::uint64_t start = 0; start < length; start += kTableChunk) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kTableChunk, length - start));
-        if (!index->ReadAt(kIndexHeaderBytes + start * 4, chunk.data(), count * 4))
+        if (!index->ReadAt(kIndexHeaderBytes + start * 4, chunk.data(), count * 4)) {
+            // The chains already taken from the table are still walked.
+            walk.Chains(batch, visit);
             return Fail(why, "the index could not be read to its end");
+        }
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t first = U32(chunk, 4 * i);
-            const bool goOn = first == 0 || walk.Chain(static_cast<std::uint32_t>(start + i), first,
-                                                       [&](const BlockfileAddress& address, std::span<const unsigned char> entry) {
-                                                           auto read = walk.Read(address, entry);
-                                                           return !read || Visit(*read, visit);
-                                                       });
-            if (!goOn)
+            if (const std::uint32_t first = U32(chunk, 4 * i); first != 0)
+                batch.push_back({static_cast<std::uint32_t>(start + i), first});
+        }
+        if (batch.size() + kTableChunk > kBatchLinks || start + kTableChunk >= length) {
+            if (!walk.Chains(batch, visit))
                 return true;
         }
     }
@@ -359,14 +365,14 @@ bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit
 bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, const StoredEntryVisit& visit,
                           std::string* why)
 {
-    const auto value = AddressOfId(id);
+    const auto value = BlockfileAddressOfId(id);
     const auto address = value ? DecodeBlockfileAddress(*value) : std::nullopt;
     if (!address || address->kind != BlockfileKind::Block256)
         return Fail(why, "\"" + id + "\" is not the id of a blockfile cache entry");
     const std::unique_ptr<ByteSource> index = open("index");
     if (!index)
         return Fail(why, "no index file could be opened");
-    const std::uint32_t length = TableLengthOf(*index, why);
+    const std::uint32_t length = BlockfileTableLength(*index, why);
     if (length == 0)
         return false;
 
@@ -388,7 +394,7 @@ bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, co
         found = true;
         if (auto read = walk.Read(reached, blocks)) {
             visited = true;
-            Visit(*read, visit);
+            Visit(walk, *read, visit);
         }
         return false;
     });

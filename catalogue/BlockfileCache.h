@@ -30,13 +30,18 @@ inline constexpr std::uint32_t MaxBlockfileStream0Bytes = 1u << 20;
 
 // Visits every entry of the cache in cacheFolder that is in the normal state
 // (not evicted, not doomed, not a piece of another entry's sparse data) and
-// whose key and body can be read, in the index's table order and then chain
-// order, as StoredEntry{id, entry, body}:
+// whose key and body can be read, as StoredEntry{id, entry, body}. The
+// chains are taken from the table in order, a batch of a few thousand at a
+// time, and walked a step at a time: the first entries of a batch's chains,
+// then their second entries, and so on, each step in the order of the
+// entries' places in the block files (so that reads go forward):
 //   id                the entry's address, 8 lower-case hex digits ("a0010015");
 //   entry.address     from the key;
 //   status, types, truncated  from the response record (stream 0); status 0
 //                     and no types when it cannot be read;
-//   lastUsedMicros    the rankings node's last use, else the response time;
+//   lastUsedMicros    the response time; the StoredEntry's LastUsedMicros()
+//                     reads the rankings node's last use when asked, else
+//                     gives the response time;
 //   body, bodyOffset, bodyLength  where stream 1 lies (in data_N or f_xxxxxx).
 // Files are opened without following links and only when regular. Returns
 // false, with *why, when the folder holds no readable blockfile index (or

@@ -1,5 +1,7 @@
 #include "BlockfileFiles.h"
 
+#include "WindowedByteSource.h"
+
 #include <array>
 
 namespace {
@@ -25,6 +27,15 @@ bool IsBlockSize(std::uint32_t size)
     return size == 36 || size == 256 || size == 1024 || size == 4096;
 }
 
+// The windows a block file is read in. Entries, records, rankings nodes and
+// bodies of up to 4 KiB lie close enough together that a window serves
+// several; bodies in 4 KiB blocks lie too far apart to pay for the bytes a
+// window copies.
+std::size_t WindowBytesFor(std::uint32_t blockSize)
+{
+    return blockSize <= 1024 ? 32 * 1024 : 0;
+}
+
 } // namespace
 
 const BlockfileFiles::BlockFile& BlockfileFiles::Open(std::uint32_t number)
@@ -46,6 +57,12 @@ const BlockfileFiles::BlockFile& BlockfileFiles::Open(std::uint32_t number)
     // A file cut short (a browser killed while it grew the file) still holds
     // the blocks before the cut.
     file.blocks = (source->Size() - kBlockfileHeaderBytes) / blockSize;
+    // Entries, keys, response records and small bodies share the 256-byte
+    // block file, and what one entry needs mostly lies within a few KiB; the
+    // walk goes forward through it, through the rankings nodes and through
+    // the bodies in 1 KiB blocks, so that one window serves many reads.
+    if (const std::size_t window = WindowBytesFor(blockSize); window != 0)
+        source = std::make_unique<WindowedByteSource>(std::move(source), window);
     file.source = std::move(source);
     return file;
 }

@@ -146,7 +146,7 @@ bool CollectStored(EntryStore store, const std::string& cacheFolder, Newest& new
 {
     const StoredEntryVisit visit = [&newest](const StoredEntry& stored) {
         if (IsPictureEntry(stored.entry, stored.body))
-            newest.Offer(Found{stored.entry.lastUsedMicros, stored.id, stored.entry});
+            newest.Offer(Found{stored.LastUsedMicros(), stored.id, stored.entry});
         return true;
     };
     return store == EntryStore::Blockfile ? ForEachBlockfileEntry(cacheFolder, visit)

@@ -228,7 +228,11 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
     std::uint64_t position = offset;
     std::uint64_t left = length;
     std::uint64_t produced = 0;
-    std::size_t readSize = kFirstRead;
+    // An unencoded body needs no more input than the output allowed, and a
+    // look at a signature then reads a few bytes instead of a few KiB.
+    std::size_t readSize = encoding == Encoding::Identity && maxOutput < kFirstRead
+                               ? static_cast<std::size_t>(maxOutput) + 1
+                               : kFirstRead;
     // Made once the first read shows how the body starts.
     std::unique_ptr<StreamDecoder> decoder;
     for (;;) {

@@ -51,7 +51,7 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
 // The first n decoded bytes (fewer when the body is shorter, or when it turns
 // out corrupt after them: a body cut short still shows how it starts). Decodes
 // at most one byte past them, and reads little more input than they take: the
-// first read is a few KiB.
+// first read is a few KiB, or n + 1 bytes of an unencoded body.
 std::vector<unsigned char> DecodedPrefix(Encoding encoding, const ByteSource& source, std::uint64_t offset,
                                          std::uint64_t length, std::size_t n);
 

@@ -1,7 +1,5 @@
 #include "ResponseHead.h"
 
-#include <cctype>
-
 namespace {
 
 std::string_view Trim(std::string_view text)
@@ -13,12 +11,16 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
+// Header names and codings are ASCII: lowered without the locale, whose
+// lookup costs more than the comparison and whose rules are not HTTP's.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     return true;
 }
@@ -73,7 +75,7 @@ ResponseHead ParseResponseHead(std::string_view text)
         } else if (!haveEncoding && EqualsNoCase(name, "Content-Encoding")) {
             head.contentEncoding.assign(value);
             for (char& c : head.contentEncoding)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                c = AsciiLower(c);
             haveEncoding = true;
         }
     }

@@ -6,6 +6,7 @@
 #include "ByteSource.h"
 #include "WebCacheEntry.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,14 @@ struct StoredEntry {
     WebCacheEntry entry;
     // The bytes the body lies in; valid only during the visit.
     const ByteSource& body;
+    // Set where the last use costs a read of its own (a blockfile entry's
+    // rankings node): most visits never ask for it, so it is read only when
+    // asked for, and entry.lastUsedMicros holds only the stand-in until then.
+    // Valid only during the visit.
+    std::function<std::int64_t()> lastUsed = {};
+
+    // The last use: what lastUsed reads when set, else entry.lastUsedMicros.
+    std::int64_t LastUsedMicros() const { return lastUsed ? lastUsed() : entry.lastUsedMicros; }
 };
 
 // A visit returns false to stop.

@@ -43,6 +43,7 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Bro
 target_link_libraries(catalogue_tests PRIVATE glintrove_picture glintrove_pngfixture)
 # The Chromium blockfile cache reader, on the sample cache and on caches the fixture writes.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileCacheTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/WindowedByteSourceTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileDamageTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileSampleCacheTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BlockfileTestCache.cpp)

@@ -51,11 +51,20 @@ UniqueFd OpenRegularFileAt(int folderFd, const char* name, int* error, std::uint
         return fail(errno);
     if (!S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (st.st_size < 0)
+        return fail(EOVERFLOW);
     if (error)
         *error = 0;
     if (size)
         *size = static_cast<std::uint64_t>(st.st_size);
     return fd;
+}
+
+UniqueFd OpenFolder(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return UniqueFd();
+    return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 PathKind KindOfPath(const std::string& path, LinkPolicy links)

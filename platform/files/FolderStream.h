@@ -25,6 +25,10 @@ bool ForEachEntry(const std::string& folder, EntryKind kind,
 // many files needs no second look at each.
 UniqueFd OpenRegularFileAt(int folderFd, const char* name, int* error = nullptr, std::uint64_t* size = nullptr);
 
+// Opens a folder (following links, as a path to it would) for the *At calls
+// to find files in by name; an empty descriptor when it cannot be opened.
+UniqueFd OpenFolder(const std::string& path);
+
 enum class PathKind { Missing, Folder, RegularFile, Other };
 
 // What is at path; a link is Other under NoFollow and what it points to

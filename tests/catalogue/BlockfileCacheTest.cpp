@@ -50,12 +50,18 @@ TEST(BlockfileCache, ReadsEveryIndexVersionAndEveryPlaceOfABody)
         const Walked walked = WalkFiles(fx::BuildCache(cache, &placed));
         ASSERT_TRUE(walked.ok) << walked.why;
         ASSERT_EQ(walked.seen.size(), cache.entries.size());
-        // Table order, then chain order.
+        // One batch: a step of every chain at a time (the fixture appends each
+        // entry to its bucket's chain), each step in the order of the entries' places.
         std::vector<std::size_t> order(cache.entries.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
+        std::vector<std::size_t> step(cache.entries.size(), 0);
+        for (std::size_t i = 0; i < order.size(); ++i) {
             order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return placed[a].bucket < placed[b].bucket; });
+            for (std::size_t j = 0; j < i; ++j)
+                step[i] += placed[j].bucket == placed[i].bucket ? 1 : 0;
+        }
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::pair(step[a], placed[a].address & 0x00FFFFFFu) < std::pair(step[b], placed[b].address & 0x00FFFFFFu);
+        });
         for (std::size_t n = 0; n < order.size(); ++n) {
             const fx::Entry& written = cache.entries[order[n]];
             const Seen& seen = walked.seen[n];
@@ -232,8 +238,10 @@ TEST(BlockfileCache, OpensEachBlockFileOncePerWalkAndReadsEachEntryOnce)
     Counted counted;
     int visits = 0;
     std::string why;
-    ASSERT_TRUE(ForEachBlockfileEntryIn(CountingOpener(files, counted), [&](const StoredEntry&) { return ++visits != 0; },
-                                        &why)) << why;
+    ASSERT_TRUE(ForEachBlockfileEntryIn(CountingOpener(files, counted), [&](const StoredEntry& stored) {
+        stored.LastUsedMicros();
+        return ++visits != 0;
+    }, &why)) << why;
     EXPECT_EQ(visits, 20);
     const std::map<std::string, int> opens = {{"index", 1}, {"data_0", 1}, {"data_1", 1}, {"data_2", 1},
                                               {"f_000001", 1}, {"f_000002", 1}, {"f_000003", 1}, {"f_000004", 1}};
@@ -250,6 +258,8 @@ TEST(BlockfileCache, OpensEachBlockFileOncePerWalkAndReadsEachEntryOnce)
     ASSERT_TRUE(ForEachBlockfileEntryIn(CountingOpener(files, again), [&](const StoredEntry&) { return ++visits != 0; }));
     EXPECT_EQ(visits, 1);
     EXPECT_LE(again.reads["data_1"], 1 + static_cast<int>(cache.tableLength) + 2);
+    // A visit that never asks for the last use leaves the rankings unread.
+    EXPECT_EQ(again.opens.count("data_0"), 0u);
 }
 
 TEST(BlockfileCache, StopsWhenTheVisitSaysSo)

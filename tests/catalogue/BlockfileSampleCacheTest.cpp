@@ -67,6 +67,7 @@ struct Found {
 Found Take(const StoredEntry& stored)
 {
     Found found{stored.entry, Bytes(stored.entry.bodyLength)};
+    found.entry.lastUsedMicros = stored.LastUsedMicros();
     EXPECT_TRUE(stored.body.ReadAt(stored.entry.bodyOffset, found.body.data(), found.body.size())) << stored.id;
     return found;
 }

@@ -35,6 +35,7 @@ fx::Entry MakeEntry(const std::string& url, std::size_t bodyBytes, fx::Storage s
 Seen Take(const StoredEntry& stored)
 {
     Seen seen{stored.id, stored.entry, Bytes(stored.entry.bodyLength)};
+    seen.entry.lastUsedMicros = stored.LastUsedMicros();
     EXPECT_TRUE(stored.body.ReadAt(stored.entry.bodyOffset, seen.body.data(), seen.body.size())) << stored.id;
     return seen;
 }
