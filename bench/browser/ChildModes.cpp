@@ -54,31 +54,13 @@ int RunReference(const std::string& folder)
 
 int RunMeasuringPeak(const std::string& reportPath, const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        return 1;
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0) {
-        if (errno != EINTR)
-            return 1;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const bench::ChildRun run = bench::RunWhole(args);
+    if (!run.succeeded)
         return 1;
     std::FILE* report = std::fopen(reportPath.c_str(), "w");
     if (!report)
         return 1;
-    std::fprintf(report, "%ld\n", usage.ru_maxrss);
+    std::fprintf(report, "%ld\n", run.maxRssKiB);
     return std::fclose(report) == 0 ? 0 : 1;
 }
 
