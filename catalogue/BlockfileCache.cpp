@@ -6,6 +6,7 @@
 #include "ChromiumResponseInfo.h"
 #include "ChromiumTime.h"
 #include "FolderStream.h"
+#include "LittleEndian.h"
 
 #include <algorithm>
 #include <array>
@@ -44,17 +45,6 @@ constexpr std::uint32_t kFlagChildEntry = 2;
 constexpr std::size_t kRankingsBytes = 36;
 constexpr std::size_t kRankingsLastUsed = 0;
 constexpr std::size_t kRankingsContents = 24;
-
-std::uint32_t U32(std::span<const unsigned char> bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-           std::uint32_t{bytes[at + 3]} << 24;
-}
-
-std::uint64_t U64(std::span<const unsigned char> bytes, std::size_t at)
-{
-    return std::uint64_t{U32(bytes, at)} | std::uint64_t{U32(bytes, at + 4)} << 32;
-}
 
 bool Fail(std::string* why, std::string reason)
 {
@@ -329,15 +319,28 @@ BlockfileOpener FolderOpener(const std::string& folder)
     };
 }
 
+// The cache's index and the length of its table; none (with *why) when it
+// cannot be opened or its header is not one this reader knows.
+std::unique_ptr<ByteSource> OpenIndex(const BlockfileOpener& open, std::uint32_t& length, std::string* why)
+{
+    std::unique_ptr<ByteSource> index = open("index");
+    if (!index) {
+        Fail(why, "no index file could be opened");
+        return nullptr;
+    }
+    length = BlockfileTableLength(*index, why);
+    if (length == 0)
+        return nullptr;
+    return index;
+}
+
 } // namespace
 
 bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit& visit, std::string* why)
 {
-    const std::unique_ptr<ByteSource> index = open("index");
+    std::uint32_t length = 0;
+    const std::unique_ptr<ByteSource> index = OpenIndex(open, length, why);
     if (!index)
-        return Fail(why, "no index file could be opened");
-    const std::uint32_t length = BlockfileTableLength(*index, why);
-    if (length == 0)
         return false;
     Walk walk(open, length);
     std::vector<ChainLink> batch;
@@ -369,11 +372,9 @@ bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, co
     const auto address = value ? DecodeBlockfileAddress(*value) : std::nullopt;
     if (!address || address->kind != BlockfileKind::Block256)
         return Fail(why, "\"" + id + "\" is not the id of a blockfile cache entry");
-    const std::unique_ptr<ByteSource> index = open("index");
+    std::uint32_t length = 0;
+    const std::unique_ptr<ByteSource> index = OpenIndex(open, length, why);
     if (!index)
-        return Fail(why, "no index file could be opened");
-    const std::uint32_t length = BlockfileTableLength(*index, why);
-    if (length == 0)
         return false;
 
     // The entry's hash names the one chain that may reach it.

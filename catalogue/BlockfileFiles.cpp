@@ -1,5 +1,6 @@
 #include "BlockfileFiles.h"
 
+#include "LittleEndian.h"
 #include "WindowedByteSource.h"
 
 #include <array>
@@ -15,12 +16,6 @@ constexpr std::size_t kHeaderVersion = 4;
 constexpr std::size_t kHeaderThisFile = 8;
 constexpr std::size_t kHeaderBlockSize = 12;
 constexpr std::size_t kHeaderRead = 16;
-
-std::uint32_t U32(const std::array<unsigned char, kHeaderRead>& bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-           std::uint32_t{bytes[at + 3]} << 24;
-}
 
 bool IsBlockSize(std::uint32_t size)
 {

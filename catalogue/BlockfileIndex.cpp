@@ -1,5 +1,7 @@
 #include "BlockfileIndex.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -13,12 +15,6 @@ constexpr std::uint32_t kIndexVersions[] = {0x20000, 0x20001, 0x30000};
 constexpr std::size_t kIndexHeaderBytes = kBlockfileIndexHeaderBytes;
 constexpr std::size_t kIndexVersion = 4;
 constexpr std::size_t kIndexTableLength = 28;
-
-std::uint32_t U32(std::span<const unsigned char> bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-           std::uint32_t{bytes[at + 3]} << 24;
-}
 
 bool Fail(std::string* why, std::string reason)
 {

@@ -1,13 +1,6 @@
 #include "PickleReader.h"
 
-namespace {
-
-std::uint32_t LoadU32(const unsigned char* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-} // namespace
+#include "LittleEndian.h"
 
 std::optional<std::span<const unsigned char>> PicklePayload(std::span<const unsigned char> pickle,
                                                             std::size_t headerBytes)
@@ -43,7 +36,7 @@ std::optional<std::uint64_t> PickleReader::U64()
     const auto bytes = Bytes(8);
     if (!bytes)
         return std::nullopt;
-    return std::uint64_t{LoadU32(bytes->data())} | std::uint64_t{LoadU32(bytes->data() + 4)} << 32;
+    return LoadU64(bytes->data());
 }
 
 std::optional<std::int64_t> PickleReader::I64()

@@ -2,6 +2,7 @@
 
 #include "ChromiumCacheKey.h"
 #include "ChromiumResponseInfo.h"
+#include "LittleEndian.h"
 
 #include <array>
 #include <span>
@@ -25,17 +26,6 @@ constexpr std::size_t kHeaderVersion = 8;
 constexpr std::size_t kHeaderKeyLength = 12;
 constexpr std::size_t kEndFlags = 8;
 constexpr std::size_t kEndStreamSize = 16;
-
-std::uint32_t U32(std::span<const unsigned char> bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-           std::uint32_t{bytes[at + 3]} << 24;
-}
-
-std::uint64_t U64(std::span<const unsigned char> bytes, std::size_t at)
-{
-    return std::uint64_t{U32(bytes, at)} | std::uint64_t{U32(bytes, at + 4)} << 32;
-}
 
 std::optional<WebCacheEntry> Fail(std::string* why, std::string reason)
 {

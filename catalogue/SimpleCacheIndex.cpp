@@ -1,6 +1,7 @@
 #include "SimpleCacheIndex.h"
 
 #include "ChromiumTime.h"
+#include "LittleEndian.h"
 #include "PickleReader.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ constexpr std::size_t kLargestHeaderBytes = 8 + 4 + 8 + 8 + 4;
 // hash, last used, size.
 constexpr std::uint64_t kEntryBytes = 24;
 constexpr std::uint64_t kEntriesAChunk = 2048;
-
-std::uint32_t LoadU32(const unsigned char* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "UrlCacheIndex.h"
 
+#include "LittleEndian.h"
 #include "PathJoin.h"
 #include "RegularFile.h"
 
@@ -47,17 +48,6 @@ constexpr std::size_t kEntryHeadersSize = 0x48;
 constexpr std::size_t kEntryFixedBytes = 0x4C;
 static_assert(kEntryFixedBytes <= kBlockBytes, "one block holds the fixed fields");
 constexpr std::uint8_t kNoFolder = 0xFE;
-
-std::uint32_t U32(std::span<const unsigned char> bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-           std::uint32_t{bytes[at + 3]} << 24;
-}
-
-std::uint64_t U64(std::span<const unsigned char> bytes, std::size_t at)
-{
-    return std::uint64_t{U32(bytes, at)} | std::uint64_t{U32(bytes, at + 4)} << 32;
-}
 
 bool HasTag(std::span<const unsigned char> bytes, std::size_t at, std::string_view tag)
 {
