@@ -57,9 +57,10 @@ std::optional<OpenEntry> Reopen(const ImageRecord& record, std::string* why)
     if (record.Kind == CacheKind::Wine)
         return fail("not an entry of a browser's cache");
     int error = 0;
-    OpenEntry open{BufferedEntryFile(platform::OpenRegularFileNonBlocking(record.FullPath, platform::LinkPolicy::NoFollow,
-                                                                         &error)),
-                   {}};
+    std::uint64_t size = 0;
+    platform::UniqueFd fd =
+        platform::OpenRegularFileNonBlocking(record.FullPath, platform::LinkPolicy::NoFollow, &error, &size);
+    OpenEntry open{BufferedEntryFile(std::move(fd), size), {}};
     if (!open.file.IsOpen())
         return fail(error == ENOENT ? "the entry is no longer in the cache" : "the entry cannot be read");
     auto entry = ReadBrowserCacheEntry(record.Kind, open.file);
@@ -69,10 +70,6 @@ std::optional<OpenEntry> Reopen(const ImageRecord& record, std::string* why)
     open.entry = std::move(*entry);
     return open;
 }
-
-} // namespace
-
-namespace {
 
 bool Explain(ContentDecoding::DecodeStatus status, std::string* why)
 {
@@ -176,23 +173,6 @@ std::optional<std::vector<unsigned char>> EntryBody(const WebCacheEntry& entry, 
     if (status != ContentDecoding::DecodeStatus::Complete)
         return std::nullopt;
     return bytes;
-}
-
-std::optional<std::vector<unsigned char>> EntryFileBody(const std::string& path, std::uint64_t maxBytes)
-{
-    std::uint64_t size = 0;
-    platform::UniqueFd fd = platform::OpenRegularFileNonBlocking(path, platform::LinkPolicy::Follow, nullptr, &size);
-    const BufferedEntryFile file(std::move(fd), size);
-    if (!file.IsOpen())
-        return std::nullopt;
-    for (const CacheKind kind : {CacheKind::Firefox, CacheKind::Chromium}) {
-        const auto entry = ReadBrowserCacheEntry(kind, file);
-        if (!entry)
-            continue;
-        if (auto bytes = EntryBody(*entry, file, maxBytes))
-            return bytes;
-    }
-    return std::nullopt;
 }
 
 std::optional<std::uint64_t> RecordBodySize(const ImageRecord& record)

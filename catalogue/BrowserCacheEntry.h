@@ -44,11 +44,6 @@ std::optional<std::vector<unsigned char>> RecordBodyBytes(const ImageRecord& rec
 std::optional<std::vector<unsigned char>> EntryBody(const WebCacheEntry& entry, const ByteSource& file,
                                                     std::uint64_t maxBytes);
 
-// The decoded body of a Firefox or Chromium entry file that the user named
-// (a link to one is followed); no value when the file is neither, or its
-// body cannot be decoded within maxBytes.
-std::optional<std::vector<unsigned char>> EntryFileBody(const std::string& path, std::uint64_t maxBytes);
-
 // The decoded body's size in bytes (the stored size when nothing was
 // encoded); no value when it cannot be decoded.
 std::optional<std::uint64_t> RecordBodySize(const ImageRecord& record);

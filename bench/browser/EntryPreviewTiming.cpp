@@ -2,10 +2,13 @@
 
 #include "BenchSupport.h"
 #include "BrowserCacheEntry.h"
+#include "BufferedEntryFile.h"
 #include "EntryPreview.h"
 #include "PictureBox.h"
+#include "RegularFile.h"
 #include "modPNG.h"
 
+#include <utility>
 #include <vector>
 
 namespace browserbench {
@@ -27,8 +30,16 @@ bool CommandPreview(const std::string& path, platform::PictureBox& box)
 // command does for an encoded body, and what the window does for any entry.
 bool BodyPreview(const std::string& path, platform::PictureBox& box)
 {
-    const auto body = EntryFileBody(path, MaxDecodedBodyBytes);
-    return body && modPNG::LoadPngPreviewFromMemory(*body, box);
+    std::uint64_t size = 0;
+    platform::UniqueFd fd = platform::OpenRegularFileNonBlocking(path, platform::LinkPolicy::Follow, nullptr, &size);
+    const BufferedEntryFile file(std::move(fd), size);
+    for (const CacheKind kind : {CacheKind::Firefox, CacheKind::Chromium}) {
+        if (const auto entry = ReadBrowserCacheEntry(kind, file)) {
+            const auto body = EntryBody(*entry, file, MaxDecodedBodyBytes);
+            return body && modPNG::LoadPngPreviewFromMemory(*body, box);
+        }
+    }
+    return false;
 }
 
 } // namespace
