@@ -44,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using bench::ChildRun;
 using bench::Median;
+using bench::OutputOf;
 using bench::RunWhole;
 using namespace browserbench;
 

@@ -2,7 +2,6 @@
 // What bench_browser runs as a child of itself, and the running of children.
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +29,6 @@ private:
     std::vector<std::string> variables_;
     std::vector<char*> pointers_;
 };
-
-// The standard output of a program run to its end, no value when it could
-// not be run or did not exit with 0.
-std::optional<std::string> OutputOf(const std::vector<std::string>& args, char** environment);
 
 // The peak resident size in KiB of the program run as RunMeasuringPeak runs
 // it, through `self --peak`; 0 when it failed.

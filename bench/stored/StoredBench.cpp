@@ -38,13 +38,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 namespace {
 namespace fs = std::filesystem;
@@ -63,30 +58,10 @@ constexpr double kSqliteTarget = 2.0;
 constexpr long kMemoryTargetKiB = 512;
 
 // The lines `list` prints for the cache in folder, or -1 when it fails.
-int ListedLines(const std::string& cli, const std::string& folder, const std::string& scratch)
+int ListedLines(const std::string& cli, const std::string& folder)
 {
-    const std::string out = scratch + "/listed.txt";
-    std::vector<std::string> args = {cli, "list", "--cache", folder};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (failed != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    std::ifstream listed(out);
-    int lines = 0;
-    for (std::string line; std::getline(listed, line);)
-        ++lines;
-    fs::remove(out);
-    return lines;
+    const auto out = bench::OutputOf({cli, "list", "--cache", folder});
+    return out ? static_cast<int>(std::count(out->begin(), out->end(), '\n')) : -1;
 }
 
 struct Timing {
@@ -227,7 +202,7 @@ int main(int argc, char** argv)
     for (const CacheKindSetup& kind : kinds) {
         for (const auto& [folder, count] : {std::pair(kind.large, kLargeCache), std::pair(kind.small, kSmallCache)}) {
             const int expected = std::min(count / 5, kTableSlots);
-            if (const int lines = ListedLines(cli, folder, temp.Path()); lines != expected) {
+            if (const int lines = ListedLines(cli, folder); lines != expected) {
                 std::fprintf(stderr, "bench_stored: %s list --cache %s gave %d lines, not %d\n", cli.c_str(),
                              folder.c_str(), lines, expected);
                 return 1;
