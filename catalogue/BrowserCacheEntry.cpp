@@ -10,6 +10,7 @@
 #include "SqliteCache.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -34,9 +35,16 @@ bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file)
     if (encoding == ContentDecoding::Encoding::Unsupported)
         return false;
     constexpr std::size_t signatureBytes = sizeof MAinModule::PngSignature - 1;
+    std::array<unsigned char, signatureBytes> signature;
+    std::memcpy(signature.data(), MAinModule::PngSignature, signatureBytes);
+    // Most compressed bodies are pages and scripts, and their first bytes
+    // say so far more cheaply than decoding them would.
+    if (ContentDecoding::CompareStart(encoding, file, entry.bodyOffset, entry.bodyLength, signature) ==
+        StartVerdict::Differs)
+        return false;
     const std::vector<unsigned char> start =
         ContentDecoding::DecodedPrefix(encoding, file, entry.bodyOffset, entry.bodyLength, signatureBytes);
-    return start.size() == signatureBytes && std::memcmp(start.data(), MAinModule::PngSignature, signatureBytes) == 0;
+    return start.size() == signatureBytes && std::equal(start.begin(), start.end(), signature.begin());
 }
 
 namespace {

@@ -1,11 +1,15 @@
 #include "ContentDecoding.h"
 
+#include "DeflateStart.h"
+#include "ZstdStart.h"
+
 #define ZLIB_CONST
 #include <brotli/decode.h>
 #include <zlib.h>
 #include <zstd.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace ContentDecoding {
@@ -145,16 +149,22 @@ private:
     std::unique_ptr<ZSTD_DCtx, Free> context_;
 };
 
-// The window bits that make inflate expect the wrapper the body starts with:
-// a gzip header, a zlib header (method 8, a window of at most 32 KiB, a valid
-// check), or none.
+// What a look at the start of a compressed body reads: enough for a zstd
+// frame header and its literals' code, or a deflate block's code lengths
+// and its first few codes after a gzip header of modest size.
+constexpr std::size_t kStartLook = 512;
+
+// The window bits that make inflate expect the wrapper the body starts with.
 int InflateWindowBits(std::span<const unsigned char> head)
 {
-    if (head.size() >= 2 && head[0] == 0x1f && head[1] == 0x8b)
+    switch (DeflateStart::WrapperOf(head)) {
+    case DeflateStart::Wrapper::Gzip:
         return 16 + MAX_WBITS;
-    if (head.size() >= 2 && (head[0] & 0x0f) == Z_DEFLATED && (head[0] >> 4) <= 7 &&
-        ((head[0] << 8) | head[1]) % 31 == 0)
+    case DeflateStart::Wrapper::Zlib:
         return MAX_WBITS;
+    case DeflateStart::Wrapper::Raw:
+        break;
+    }
     return -MAX_WBITS;
 }
 
@@ -278,6 +288,19 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
         if (step.consumed == 0 && step.produced == 0 && (!pending.empty() || left == 0))
             return DecodeStatus::Corrupt;
     }
+}
+
+StartVerdict CompareStart(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
+                          std::span<const unsigned char> prefix)
+{
+    if (prefix.empty() || (encoding != Encoding::Gzip && encoding != Encoding::Deflate && encoding != Encoding::Zstd))
+        return StartVerdict::Undecided;
+    std::array<unsigned char, kStartLook> head;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, head.size()));
+    if (n == 0 || !source.Holds(offset, length) || !source.ReadAt(offset, head.data(), n))
+        return StartVerdict::Undecided;
+    const std::span<const unsigned char> look(head.data(), n);
+    return encoding == Encoding::Zstd ? ZstdStart::CompareFirst(look, prefix[0]) : DeflateStart::Compare(look, prefix);
 }
 
 std::vector<unsigned char> DecodedPrefix(Encoding encoding, const ByteSource& source, std::uint64_t offset,

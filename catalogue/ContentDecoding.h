@@ -9,6 +9,7 @@
 // after it are ignored and do not change the outcome, as browsers ignore them.
 
 #include "ByteSource.h"
+#include "StartVerdict.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,13 @@ using Sink = std::function<bool(std::span<const unsigned char>)>;
 // nothing whatever its encoding, as for a response that has none.
 DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
                     std::uint64_t maxOutput, const Sink& sink);
+
+// Whether the body in [offset, offset + length) of source can decode to
+// something starting with prefix, told from its first few hundred bytes
+// without decoding it (see StartVerdict.h): gzip, deflate and zstd bodies
+// only; any other encoding, or a body that cannot be read, is Undecided.
+StartVerdict CompareStart(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
+                          std::span<const unsigned char> prefix);
 
 // The first n decoded bytes (fewer when the body is shorter, or when it turns
 // out corrupt after them: a body cut short still shows how it starts). Decodes

@@ -3,7 +3,8 @@
 // byte giving the output cap (2 to the power of its value modulo 18: 1 byte to
 // 128 KiB, past one piece of output), then the body. The body is decoded from a range in the middle of a
 // larger source, which every read must stay within; the cap must hold; and
-// the whole, the size and the prefix must agree with the streamed pieces.
+// the whole, the size and the prefix must agree with the streamed pieces; and
+// the look at the first bytes must not rule out the start decoding gives.
 
 #include "ContentDecoding.h"
 
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -89,5 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (status != DecodeStatus::Corrupt && n <= pieces.size() && prefix.size() != n)
             std::abort();
     }
+
+    // The look at a compressed body's first bytes never rules out what
+    // decoding it gives: neither its own first bytes nor a PNG signature.
+    const std::vector<unsigned char> start = DecodedPrefix(encoding, source, kMargin, length, 8);
+    if (!start.empty() && CompareStart(encoding, source, kMargin, length, start) == StartVerdict::Differs)
+        std::abort();
+    static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (CompareStart(encoding, source, kMargin, length, kSignature) == StartVerdict::Differs &&
+        std::equal(start.begin(), start.end(), std::begin(kSignature), std::end(kSignature)))
+        std::abort();
     return 0;
 }

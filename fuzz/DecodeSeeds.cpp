@@ -1,5 +1,5 @@
-// Writes the seeds of fuzz_decode into a folder: a small picture-like body in
-// each encoding, and 1 MiB of zeros in each, in the fuzzer's input layout
+// Writes the seeds of fuzz_decode into a folder: a small picture-like body, a
+// script and 1 MiB of zeros in each encoding, in the fuzzer's input layout
 // (encoding byte, output cap byte, body).
 //
 //   fuzz_decode_seeds fuzz/seeds/decode
@@ -47,13 +47,22 @@ int main(int argc, char** argv)
         {"gzip", 1, Wrapping::Gzip},      {"zlib", 2, Wrapping::Zlib}, {"raw-deflate", 2, Wrapping::RawDeflate},
         {"br", 3, Wrapping::Brotli},      {"zstd", 4, Wrapping::Zstd},
     };
+    // A script, as most compressed bodies are: the look at a body's first
+    // bytes rules these out without decoding them.
+    std::vector<unsigned char> script;
+    for (int i = 0; i < 40; ++i) {
+        const std::string line = "function f" + std::to_string(i) + "(a) { return a * " + std::to_string(i * 7) + "; }\n";
+        script.insert(script.end(), line.begin(), line.end());
+    }
     std::vector<std::string> names;  // the seeds keep pointers into these
-    names.reserve(std::size(kinds));
+    names.reserve(2 * std::size(kinds));
     std::vector<seedfolder::Seed> seeds = {{"identity", Framed(0, 17, picture)}};
     for (const auto& kind : kinds) {
         seeds.push_back({kind.name, Framed(kind.encoding, 17, contentencoder::Encode(kind.wrapping, picture))});
         names.push_back(std::string(kind.name) + "-zeros");
         seeds.push_back({names.back().c_str(), Framed(kind.encoding, 17, contentencoder::Zeros(kind.wrapping, 1))});
+        names.push_back(std::string(kind.name) + "-script");
+        seeds.push_back({names.back().c_str(), Framed(kind.encoding, 17, contentencoder::Encode(kind.wrapping, script))});
     }
     return seedfolder::WriteSeeds(folder, seeds);
 }

@@ -1,0 +1,228 @@
+// The look at a compressed body's first bytes that lets the search pass over
+// pages and scripts without decoding them. What matters: it never calls a
+// body different when decoding it would give the signature (a picture lost),
+// on valid streams of every kind the libraries write and on damaged ones; and
+// it does call ordinary text different, or it saves nothing.
+
+#include "ContentDecoding.h"
+#include "DeflateStart.h"
+#include "ZstdStart.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+#include <zstd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+using Bytes = std::vector<unsigned char>;
+using ContentDecoding::Encoding;
+
+const Bytes kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::uint32_t Next(std::uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+// Words a page or script is made of: compresses as such bodies do.
+Bytes Text(std::size_t size, std::uint32_t seed)
+{
+    static const char* const words[] = {"<div class=\"", "item", "\">", "</div>\n", "function", "(", ")",
+                                        "{",             "}",    "return ", "var ", "const ", "\"name\": ", "0"};
+    Bytes bytes;
+    while (bytes.size() < size) {
+        const std::string word = words[Next(seed) % std::size(words)];
+        bytes.insert(bytes.end(), word.begin(), word.end());
+        bytes.push_back(' ');
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// Bytes drawn from [low, high].
+Bytes Noise(std::size_t size, unsigned low, unsigned high, std::uint32_t seed)
+{
+    Bytes bytes(size);
+    for (unsigned char& b : bytes)
+        b = static_cast<unsigned char>(low + Next(seed) % (high - low + 1));
+    return bytes;
+}
+
+Bytes Joined(Bytes head, const Bytes& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+enum class Wrap { Gzip, Zlib, Raw };
+
+Bytes Deflated(const Bytes& body, Wrap wrap, int level, int strategy)
+{
+    z_stream stream{};
+    const int windowBits = wrap == Wrap::Gzip ? 16 + MAX_WBITS : wrap == Wrap::Zlib ? MAX_WBITS : -MAX_WBITS;
+    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, strategy), Z_OK);
+    if (wrap == Wrap::Gzip) {
+        // A header with a name and a comment, as some servers write it.
+        static char name[] = "page.html";
+        static char comment[] = "made here";
+        gz_header header{};
+        header.name = reinterpret_cast<Bytef*>(name);
+        header.comment = reinterpret_cast<Bytef*>(comment);
+        header.hcrc = 1;
+        deflateSetHeader(&stream, &header);
+    }
+    Bytes out(deflateBound(&stream, body.size()) + 64);
+    stream.next_in = const_cast<Bytef*>(body.data());
+    stream.avail_in = static_cast<uInt>(body.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+Bytes Zstd(const Bytes& body, int level, bool checksum)
+{
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, checksum ? 1 : 0);
+    Bytes out(ZSTD_compressBound(body.size()));
+    const std::size_t n = ZSTD_compress2(context, out.data(), out.size(), body.data(), body.size());
+    ZSTD_freeCCtx(context);
+    EXPECT_FALSE(ZSTD_isError(n));
+    out.resize(ZSTD_isError(n) ? 0 : n);
+    return out;
+}
+
+struct Compressed {
+    Encoding encoding;
+    Bytes bytes;
+    std::string how;
+};
+
+std::vector<Compressed> EveryWay(const Bytes& body)
+{
+    std::vector<Compressed> ways;
+    for (const Wrap wrap : {Wrap::Gzip, Wrap::Zlib, Wrap::Raw}) {
+        for (const int level : {0, 1, 6, 9}) {
+            for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
+                ways.push_back({wrap == Wrap::Gzip ? Encoding::Gzip : Encoding::Deflate,
+                                Deflated(body, wrap, level, strategy),
+                                "deflate wrap " + std::to_string(static_cast<int>(wrap)) + " level " +
+                                    std::to_string(level) + " strategy " + std::to_string(strategy)});
+            }
+        }
+    }
+    for (const int level : {-5, 1, 3, 9, 19})
+        for (const bool checksum : {false, true})
+            ways.push_back({Encoding::Zstd, Zstd(body, level, checksum), "zstd level " + std::to_string(level)});
+    return ways;
+}
+
+StartVerdict Look(const Compressed& compressed)
+{
+    const MemoryByteSource source(compressed.bytes);
+    return ContentDecoding::CompareStart(compressed.encoding, source, 0, compressed.bytes.size(), kSignature);
+}
+
+// What the search would conclude by decoding.
+bool DecodesToSignature(Encoding encoding, const Bytes& bytes)
+{
+    const MemoryByteSource source(bytes);
+    return ContentDecoding::DecodedPrefix(encoding, source, 0, bytes.size(), kSignature.size()) == kSignature;
+}
+
+TEST(CompressedStart, NeverRulesOutABodyThatDecodesToTheSignature)
+{
+    const std::vector<Bytes> pictures = {
+        Joined(kSignature, Text(20000, 1)),
+        Joined(kSignature, Noise(3000, 0, 255, 2)),
+        Joined(kSignature, Bytes(5000, 0)),
+        kSignature,
+        // A match may start at the eighth byte, copying the sixth.
+        Joined(kSignature, Bytes{0x1a, '\n', 0x1a, '\n', 0x1a, '\n'}),
+    };
+    for (const Bytes& body : pictures) {
+        for (const Compressed& compressed : EveryWay(body)) {
+            SCOPED_TRACE(compressed.how + ", body of " + std::to_string(body.size()));
+            ASSERT_TRUE(DecodesToSignature(compressed.encoding, compressed.bytes));
+            EXPECT_EQ(Look(compressed), StartVerdict::Undecided);
+        }
+    }
+}
+
+TEST(CompressedStart, RulesOutPagesAndScripts)
+{
+    for (const std::size_t size : {40u, 3000u, 300000u}) {
+        for (const Compressed& compressed : EveryWay(Text(size, 7))) {
+            SCOPED_TRACE(compressed.how + ", text of " + std::to_string(size));
+            EXPECT_EQ(Look(compressed), StartVerdict::Differs);
+        }
+    }
+}
+
+// zstd's look at literals asks only whether their code has a symbol for the
+// first byte: bodies over alphabets either side of it show whether every
+// weight of the code was read, up to the last.
+TEST(CompressedStart, ZstdLiteralCodeHasExactlyTheSymbolsItGives)
+{
+    for (unsigned top = 0x80; top <= 0xFF; top += 3) {
+        for (const int level : {1, 19}) {
+            SCOPED_TRACE("bytes up to " + std::to_string(top) + ", level " + std::to_string(level));
+            const Bytes body = Noise(20000, 0, top, top);
+            const Bytes startsWith89 = Joined(Bytes{0x89}, body);
+            const Compressed plain{Encoding::Zstd, Zstd(body, level, false), ""};
+            const Compressed first89{Encoding::Zstd, Zstd(startsWith89, level, false), ""};
+            EXPECT_EQ(Look(first89), StartVerdict::Undecided);
+            if (top < 0x89) {
+                EXPECT_EQ(Look(plain), StartVerdict::Differs);
+            }
+        }
+    }
+}
+
+// Cut or damaged streams: whatever the look says, it must not rule out a body
+// the decoder would still show the signature for.
+TEST(CompressedStart, DamagedStreamsAreNeverRuledOutWrongly)
+{
+    std::uint32_t seed = 99;
+    for (const Bytes& body : {Joined(kSignature, Text(4000, 3)), Text(4000, 4)}) {
+        for (const Compressed& whole : EveryWay(body)) {
+            SCOPED_TRACE(whole.how);
+            for (std::size_t cut = 0; cut <= std::min<std::size_t>(whole.bytes.size(), 80); ++cut) {
+                Compressed damaged = whole;
+                damaged.bytes.resize(cut);
+                if (Look(damaged) == StartVerdict::Differs) {
+                    ASSERT_FALSE(DecodesToSignature(damaged.encoding, damaged.bytes)) << "cut at " << cut;
+                }
+            }
+            for (int flip = 0; flip < 200; ++flip) {
+                Compressed damaged = whole;
+                const std::size_t at = Next(seed) % std::min<std::size_t>(damaged.bytes.size(), 160);
+                damaged.bytes[at] ^= static_cast<unsigned char>(1u << (Next(seed) % 8));
+                if (Look(damaged) == StartVerdict::Differs) {
+                    ASSERT_FALSE(DecodesToSignature(damaged.encoding, damaged.bytes)) << "bit flipped at " << at;
+                }
+            }
+        }
+    }
+}
+
+TEST(CompressedStart, OtherEncodingsAndEmptyBodiesAreLeftToTheDecoder)
+{
+    const Bytes text = Text(100, 5);
+    const MemoryByteSource source(text);
+    for (const Encoding encoding : {Encoding::Identity, Encoding::Brotli, Encoding::Unsupported})
+        EXPECT_EQ(ContentDecoding::CompareStart(encoding, source, 0, text.size(), kSignature), StartVerdict::Undecided);
+    EXPECT_EQ(ContentDecoding::CompareStart(Encoding::Gzip, source, 0, 0, kSignature), StartVerdict::Undecided);
+    // A range the source does not hold.
+    EXPECT_EQ(ContentDecoding::CompareStart(Encoding::Zstd, source, 50, 100, kSignature), StartVerdict::Undecided);
+}
+
+} // namespace
