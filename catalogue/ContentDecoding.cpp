@@ -1,6 +1,5 @@
 #include "ContentDecoding.h"
 
-#include "BrotliStart.h"
 #include "DeflateStart.h"
 #include "ZstdStart.h"
 
@@ -151,10 +150,9 @@ private:
 };
 
 // What a look at the start of a compressed body reads: enough for a zstd
-// frame header and its literals' code, a deflate block's code lengths and
-// its first few codes after a gzip header of modest size, or the prefix
-// codes of most Brotli meta-blocks.
-constexpr std::size_t kStartLook = 2048;
+// frame header and its literals' code, or a deflate block's code lengths
+// and its first few codes after a gzip header of modest size.
+constexpr std::size_t kStartLook = 512;
 
 // The window bits that make inflate expect the wrapper the body starts with.
 int InflateWindowBits(std::span<const unsigned char> head)
@@ -295,21 +293,14 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
 StartVerdict CompareStart(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
                           std::span<const unsigned char> prefix)
 {
-    if (prefix.empty() || encoding == Encoding::Identity || encoding == Encoding::Unsupported)
+    if (prefix.empty() || (encoding != Encoding::Gzip && encoding != Encoding::Deflate && encoding != Encoding::Zstd))
         return StartVerdict::Undecided;
     std::array<unsigned char, kStartLook> head;
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, head.size()));
     if (n == 0 || !source.Holds(offset, length) || !source.ReadAt(offset, head.data(), n))
         return StartVerdict::Undecided;
     const std::span<const unsigned char> look(head.data(), n);
-    switch (encoding) {
-    case Encoding::Zstd:
-        return ZstdStart::CompareFirst(look, prefix[0]);
-    case Encoding::Brotli:
-        return BrotliStart::CompareFirst(look, prefix[0]);
-    default:
-        return DeflateStart::Compare(look, prefix);
-    }
+    return encoding == Encoding::Zstd ? ZstdStart::CompareFirst(look, prefix[0]) : DeflateStart::Compare(look, prefix);
 }
 
 std::vector<unsigned char> DecodedPrefix(Encoding encoding, const ByteSource& source, std::uint64_t offset,

@@ -51,8 +51,8 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
 
 // Whether the body in [offset, offset + length) of source can decode to
 // something starting with prefix, told from its first few hundred bytes
-// without decoding it (see StartVerdict.h): gzip, deflate, Brotli and zstd
-// bodies; an unencoded one, or a body that cannot be read, is Undecided.
+// without decoding it (see StartVerdict.h): gzip, deflate and zstd bodies
+// only; any other encoding, or a body that cannot be read, is Undecided.
 StartVerdict CompareStart(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
                           std::span<const unsigned char> prefix);
 

@@ -1,6 +1,5 @@
 #include "DeflateStart.h"
 
-#include "CanonicalCode.h"
 #include "LsbBitReader.h"
 
 #include <array>
@@ -10,19 +9,128 @@
 namespace DeflateStart {
 namespace {
 
+constexpr int kMaxCodeBits = 15;
 constexpr std::size_t kMaxLiteralSymbols = 288;
 constexpr int kEndOfBlock = 256;
 
-bool FixedCode(CanonicalCode& code)
+// A canonical prefix code as deflate defines it: how many codes there are of
+// each length, and the symbols in the order of their codes.
+struct PrefixCode {
+    std::array<std::uint16_t, kMaxCodeBits + 1> count{};
+    std::array<std::uint16_t, kMaxLiteralSymbols> symbol{};
+};
+
+// False when the lengths give no code at all or more codes than the lengths
+// have room for. An incomplete code is let through: a code it lacks is never
+// decoded, and zlib refuses such a stream anyway.
+bool Build(PrefixCode& code, std::span<const std::uint8_t> lengths)
+{
+    code.count.fill(0);
+    for (const std::uint8_t length : lengths)
+        ++code.count[length];
+    if (code.count[0] == lengths.size())
+        return false;
+    int left = 1;
+    for (int length = 1; length <= kMaxCodeBits; ++length) {
+        left = left * 2 - code.count[length];
+        if (left < 0)
+            return false;
+    }
+    std::array<std::uint16_t, kMaxCodeBits + 2> next{};
+    for (int length = 1; length <= kMaxCodeBits; ++length)
+        next[length + 1] = static_cast<std::uint16_t>(next[length] + code.count[length]);
+    for (std::size_t s = 0; s < lengths.size(); ++s) {
+        if (lengths[s] != 0)
+            code.symbol[next[lengths[s]]++] = static_cast<std::uint16_t>(s);
+    }
+    return true;
+}
+
+// One symbol, its code read a bit at a time (codes are stored from their most
+// significant bit). Slow beside a table, but it decodes a handful of symbols
+// and builds nothing.
+std::optional<int> Decode(LsbBitReader& bits, const PrefixCode& code)
+{
+    const std::uint32_t next = bits.Peek(kMaxCodeBits);
+    int value = 0;  // the code's bits so far
+    int first = 0;  // the first code of the current length
+    int index = 0;  // where the symbols of the current length begin
+    for (int length = 1; length <= kMaxCodeBits; ++length) {
+        value |= static_cast<int>((next >> (length - 1)) & 1);
+        const int count = code.count[length];
+        if (value - first < count) {
+            if (!bits.Skip(length))
+                return std::nullopt;
+            return code.symbol[static_cast<std::size_t>(index + value - first)];
+        }
+        index += count;
+        first = (first + count) * 2;
+        value *= 2;
+    }
+    return std::nullopt;
+}
+
+bool FixedCode(PrefixCode& code)
 {
     std::array<std::uint8_t, kMaxLiteralSymbols> lengths{};
     for (std::size_t s = 0; s < lengths.size(); ++s)
         lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    return code.Build(lengths);
+    return Build(code, lengths);
 }
 
+// The code that codes the code lengths (at most 7 bits a code) as a table of
+// every 7-bit sequence the stream can show next: one look a symbol, where the
+// code lengths of a dynamic header come by the hundred.
+class LengthCodeTable {
+public:
+    // False when the lengths over-subscribe the code or give none.
+    bool Build(std::span<const std::uint8_t, 19> lengths)
+    {
+        std::array<int, 8> count{};
+        for (const std::uint8_t length : lengths)
+            ++count[length];
+        count[0] = 0;
+        std::array<int, 9> next{};
+        int left = 1;
+        for (int length = 1; length <= 7; ++length) {
+            left = left * 2 - count[length];
+            if (left < 0)
+                return false;
+            next[length + 1] = (next[length] + count[length]) * 2;
+        }
+        if (left == 1 << 7)
+            return false;
+        entries_.fill(kNone);
+        for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
+            const int length = lengths[symbol];
+            if (length == 0)
+                continue;
+            const int code = next[length]++;
+            // Codes are stored from their most significant bit.
+            int reversed = 0;
+            for (int bit = 0; bit < length; ++bit)
+                reversed |= ((code >> bit) & 1) << (length - 1 - bit);
+            for (int fill = reversed; fill < 1 << 7; fill += 1 << length)
+                entries_[static_cast<std::size_t>(fill)] = static_cast<std::uint8_t>(symbol << 3 | length);
+        }
+        return true;
+    }
+
+    std::optional<int> Decode(LsbBitReader& bits) const
+    {
+        const std::uint8_t entry = entries_[bits.Peek(7)];
+        if (entry == kNone || !bits.Skip(entry & 7))
+            return std::nullopt;
+        return entry >> 3;
+    }
+
+private:
+    static constexpr std::uint8_t kNone = 0;  // no symbol has length 0
+    std::array<std::uint8_t, 1 << 7> entries_{};
+};
+
 // The literal/length code of a dynamic block, read from its header.
-bool DynamicCode(LsbBitReader& bits, CanonicalCode& literals)
+bool DynamicCode(LsbBitReader& bits, PrefixCode& literals)
 {
     const auto literalCount = bits.Take(5);
     const auto distanceCount = bits.Take(5);
@@ -43,9 +151,8 @@ bool DynamicCode(LsbBitReader& bits, CanonicalCode& literals)
             return false;
         codeLengthLengths[kOrder[i]] = static_cast<std::uint8_t>(*length);
     }
-    // The code that codes the code lengths: at most 7 bits a code.
-    ShortCodeTable<7> codeLengths;
-    if (!codeLengths.Build(codeLengthLengths, ShortCodeTable<7>::Single::Refused))
+    LengthCodeTable codeLengths;
+    if (!codeLengths.Build(codeLengthLengths))
         return false;
 
     // The lengths of both codes, run-length coded as one sequence.
@@ -85,7 +192,7 @@ bool DynamicCode(LsbBitReader& bits, CanonicalCode& literals)
     }
     if (lengths[kEndOfBlock] == 0)
         return false;
-    return literals.Build(std::span<const std::uint8_t>(lengths.data(), nLiterals));
+    return Build(literals, std::span<const std::uint8_t>(lengths.data(), nLiterals));
 }
 
 // Moves past a gzip header: fixed fields, then the optional extra field,
@@ -170,13 +277,13 @@ StartVerdict Compare(std::span<const unsigned char> head, std::span<const unsign
         }
         return StartVerdict::Undecided;
     }
-    CanonicalCode literals;
+    PrefixCode literals;
     if (*type == 3 || !(*type == 1 ? FixedCode(literals) : DynamicCode(bits, literals)))
         return StartVerdict::Undecided;
     // Up to the first copy or the block's end, the output is its literals;
     // a copy or an end this early is left to the decoder.
     for (const unsigned char expected : prefix) {
-        const auto symbol = literals.Decode(bits);
+        const auto symbol = Decode(bits, literals);
         if (!symbol || *symbol >= kEndOfBlock)
             return StartVerdict::Undecided;
         if (*symbol != expected)

@@ -31,10 +31,10 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Buf
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingTest.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/ContentDecodingSampleTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_contentencoder)
-# Ruling compressed bodies out from their first bytes, against zlib's, Brotli's and zstd's own encoders.
+# Ruling compressed bodies out from their first bytes, against zlib's and zstd's own encoders and decoders.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CompressedStartTest.cpp)
 find_package(ZLIB REQUIRED)
-target_link_libraries(catalogue_tests PRIVATE ZLIB::ZLIB PkgConfig::BROTLIENC PkgConfig::ZSTD)
+target_link_libraries(catalogue_tests PRIVATE ZLIB::ZLIB PkgConfig::ZSTD)
 # Finding the browser caches of a home folder, on fixture homes and the sample home.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFinderTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/FirefoxProfilesTest.cpp)

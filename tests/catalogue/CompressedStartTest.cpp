@@ -5,10 +5,11 @@
 // it does call ordinary text different, or it saves nothing.
 
 #include "ContentDecoding.h"
+#include "DeflateStart.h"
+#include "ZstdStart.h"
 
 #include <gtest/gtest.h>
 
-#include <brotli/encode.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -99,15 +100,6 @@ Bytes Zstd(const Bytes& body, int level, bool checksum)
     return out;
 }
 
-Bytes Brotli(const Bytes& body, int quality, int window, BrotliEncoderMode mode)
-{
-    std::size_t size = BrotliEncoderMaxCompressedSize(body.size());
-    Bytes out(size);
-    EXPECT_TRUE(BrotliEncoderCompress(quality, window, mode, body.size(), body.data(), &size, out.data()));
-    out.resize(size);
-    return out;
-}
-
 struct Compressed {
     Encoding encoding;
     Bytes bytes;
@@ -130,15 +122,6 @@ std::vector<Compressed> EveryWay(const Bytes& body)
     for (const int level : {-5, 1, 3, 9, 19})
         for (const bool checksum : {false, true})
             ways.push_back({Encoding::Zstd, Zstd(body, level, checksum), "zstd level " + std::to_string(level)});
-    for (int quality = 0; quality <= 11; ++quality) {
-        for (const int window : {10, 22}) {
-            for (const BrotliEncoderMode mode : {BROTLI_MODE_GENERIC, BROTLI_MODE_TEXT}) {
-                ways.push_back({Encoding::Brotli, Brotli(body, quality, window, mode),
-                                "brotli quality " + std::to_string(quality) + " window " + std::to_string(window) +
-                                    " mode " + std::to_string(mode)});
-            }
-        }
-    }
     return ways;
 }
 
@@ -176,7 +159,7 @@ TEST(CompressedStart, NeverRulesOutABodyThatDecodesToTheSignature)
 
 TEST(CompressedStart, RulesOutPagesAndScripts)
 {
-    for (const std::size_t size : {40u, 3000u, 100000u}) {
+    for (const std::size_t size : {40u, 3000u, 300000u}) {
         for (const Compressed& compressed : EveryWay(Text(size, 7))) {
             SCOPED_TRACE(compressed.how + ", text of " + std::to_string(size));
             EXPECT_EQ(Look(compressed), StartVerdict::Differs);
@@ -235,7 +218,7 @@ TEST(CompressedStart, OtherEncodingsAndEmptyBodiesAreLeftToTheDecoder)
 {
     const Bytes text = Text(100, 5);
     const MemoryByteSource source(text);
-    for (const Encoding encoding : {Encoding::Identity, Encoding::Unsupported})
+    for (const Encoding encoding : {Encoding::Identity, Encoding::Brotli, Encoding::Unsupported})
         EXPECT_EQ(ContentDecoding::CompareStart(encoding, source, 0, text.size(), kSignature), StartVerdict::Undecided);
     EXPECT_EQ(ContentDecoding::CompareStart(Encoding::Gzip, source, 0, 0, kSignature), StartVerdict::Undecided);
     // A range the source does not hold.
