@@ -207,6 +207,10 @@ std::optional<SqliteShard> SqliteShard::Open(const std::string& path, std::strin
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, static_cast<int*>(nullptr));
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, static_cast<int*>(nullptr));
     sqlite3_busy_timeout(db.get(), 0);  // immutable: nothing to wait for
+    // Each row is read once, in order: a page cache beyond the tree's upper
+    // pages buys nothing, and SQLite's default of 2 MiB a connection would
+    // make the search's memory grow with the shard up to that.
+    sqlite3_exec(db.get(), "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
 
     // The first query reads the file: a file that is not a database fails here.
     const SqliteStatement check = Prepare(db.get(), kSchemaCheck, why);
