@@ -257,9 +257,9 @@ StartVerdict Compare(std::span<const unsigned char> head, std::span<const unsign
         break;
     }
 
-    const auto last = bits.Take(1);
-    const auto type = bits.Take(2);
-    if (!last || !type)
+    // Whether this block is the last does not matter: only its start is read.
+    const auto type = bits.Skip(1) ? bits.Take(2) : std::nullopt;
+    if (!type)
         return StartVerdict::Undecided;
     if (*type == 0) {
         // Stored: the bytes are there to compare.

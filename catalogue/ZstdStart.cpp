@@ -134,14 +134,13 @@ std::optional<std::size_t> ReadFseTable(std::span<const unsigned char> bytes, Fs
 // bit. Reads past the start give zeros and are remembered as an overrun.
 class BackwardBits {
 public:
-    explicit BackwardBits(std::span<const unsigned char> bytes) : bytes_(bytes)
+    explicit BackwardBits(std::span<const unsigned char> bytes)
+        : bytes_(bytes), valid_(!bytes.empty() && bytes.back() != 0)  // else no end mark: not a stream
     {
-        if (!bytes.empty() && bytes.back() != 0)
+        if (valid_)
             left_ = static_cast<long>(bytes.size() - 1) * 8 + HighBit(bytes.back());
-        else
-            left_ = -1;  // no end mark: not a stream
     }
-    bool Valid() const { return left_ >= 0 || overrun_; }
+    bool Valid() const { return valid_; }
     bool Overrun() const { return overrun_; }
 
     std::uint32_t Take(int n)
@@ -162,6 +161,7 @@ public:
 
 private:
     std::span<const unsigned char> bytes_;
+    bool valid_;
     long left_ = 0;
     bool overrun_ = false;
 };

@@ -116,14 +116,21 @@ struct ChildRun {
     long maxRssKiB = 0;      // the child's peak resident set
 };
 
-// Spawns the program (searched in PATH) with its output and messages to
-// /dev/null, in the given environment, and waits for it.
-inline ChildRun RunWhole(const std::vector<std::string>& args, char** environment = environ)
+// The argument vector posix_spawn takes, pointing into args.
+inline std::vector<char*> ArgvOf(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Spawns the program (searched in PATH) with its output and messages to
+// /dev/null, in the given environment, and waits for it.
+inline ChildRun RunWhole(const std::vector<std::string>& args, char** environment = environ)
+{
+    std::vector<char*> argv = ArgvOf(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -157,10 +164,7 @@ inline std::optional<std::string> OutputOf(const std::vector<std::string>& args,
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgvOf(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
