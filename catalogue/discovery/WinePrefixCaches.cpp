@@ -1,6 +1,6 @@
 #include "WinePrefixCaches.h"
 
-#include "CacheSearch.h"
+#include "CacheFolder.h"
 #include "DirectoryListing.h"
 #include "PathJoin.h"
 

@@ -1,6 +1,6 @@
 #include "MachineCaches.h"
 
-#include "CacheSearch.h"
+#include "CacheFolder.h"
 #include "UserFolders.h"
 #include "WineCacheLocation.h"
 #include "WinePaths.h"

@@ -1,6 +1,5 @@
-#include "CacheSearch.h"
+#include "CacheFolder.h"
 
-#include "BrowserCacheSearch.h"
 #include "FolderStream.h"
 #include "PathJoin.h"
 #include "SqliteCache.h"
@@ -109,21 +108,6 @@ std::optional<CacheChoice> IdentifyCacheFolder(const std::string& named, std::st
                "or the profile folder holding it), a Chromium cache folder (Cache_Data, or the Cache folder "
                "holding it), or a Wine cache folder (Content.IE5, or the folder holding it).";
     return std::nullopt;
-}
-
-MAinModule::SearchOutcome SearchCache(const CacheChoice& cache, platform::FolderList& Dir1, platform::FileList& File1,
-                                      MAinModule::SearchMode mode)
-{
-    switch (cache.kind) {
-    case CacheKind::Firefox:
-    case CacheKind::Chromium:
-        return FindBrowserCacheImages(cache.kind, cache.folder, cache.store);
-    case CacheKind::Wine:
-        break;
-    }
-    if (cache.folder.empty())
-        return MAinModule::FindCachedImages(Dir1, File1, mode);
-    return MAinModule::FindCachedImagesIn(cache.folder, Dir1, File1, mode);
 }
 
 std::string_view CacheKindWord(CacheKind kind)
