@@ -1,5 +1,6 @@
 #include "CacheFolder.h"
 
+#include "AsciiText.h"
 #include "FolderStream.h"
 #include "PathJoin.h"
 #include "SqliteCache.h"
@@ -13,18 +14,6 @@ using platform::LinkPolicy;
 using platform::PathKind;
 
 bool IsFolder(const std::string& path) { return KindOfPath(path, LinkPolicy::NoFollow) == PathKind::Folder; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 std::string_view LastComponent(std::string_view path)
 {
@@ -97,7 +86,7 @@ std::optional<CacheChoice> IdentifyCacheFolder(const std::string& named, std::st
                 return CacheChoice{CacheKind::Chromium, data, {}, *store};
         }
         // Wine: Content.IE5, or the folder holding it.
-        if (EqualsNoCase(name, "Content.IE5"))
+        if (platform::EqualsIgnoringAsciiCase(name, "Content.IE5"))
             return CacheChoice{CacheKind::Wine, folder, {}, EntryStore::File};
         if (const std::string ie5 = platform::JoinPath(folder, "Content.IE5"); IsFolder(ie5))
             return CacheChoice{CacheKind::Wine, ie5, {}, EntryStore::File};

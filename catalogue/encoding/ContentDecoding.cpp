@@ -1,5 +1,6 @@
 #include "ContentDecoding.h"
 
+#include "AsciiText.h"
 #include "DeflateStart.h"
 #include "ZstdStart.h"
 
@@ -186,32 +187,22 @@ std::unique_ptr<StreamDecoder> MakeDecoder(Encoding encoding, std::span<const un
     return nullptr;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
-{
-    return text.size() == lower.size() &&
-           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) { return AsciiLower(a) == b; });
-}
+using platform::EqualsIgnoringAsciiCase;
 
 } // namespace
 
 Encoding EncodingOf(std::string_view value)
 {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
-    while (!value.empty() && isSpace(value.front()))
-        value.remove_prefix(1);
-    while (!value.empty() && isSpace(value.back()))
-        value.remove_suffix(1);
-    if (value.empty() || EqualsIgnoringCase(value, "identity"))
+    value = platform::TrimAscii(value);
+    if (value.empty() || EqualsIgnoringAsciiCase(value, "identity"))
         return Encoding::Identity;
-    if (EqualsIgnoringCase(value, "gzip") || EqualsIgnoringCase(value, "x-gzip"))
+    if (EqualsIgnoringAsciiCase(value, "gzip") || EqualsIgnoringAsciiCase(value, "x-gzip"))
         return Encoding::Gzip;
-    if (EqualsIgnoringCase(value, "deflate"))
+    if (EqualsIgnoringAsciiCase(value, "deflate"))
         return Encoding::Deflate;
-    if (EqualsIgnoringCase(value, "br"))
+    if (EqualsIgnoringAsciiCase(value, "br"))
         return Encoding::Brotli;
-    if (EqualsIgnoringCase(value, "zstd"))
+    if (EqualsIgnoringAsciiCase(value, "zstd"))
         return Encoding::Zstd;
     return Encoding::Unsupported;
 }

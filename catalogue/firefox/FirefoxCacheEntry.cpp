@@ -1,5 +1,6 @@
 #include "FirefoxCacheEntry.h"
 
+#include "Refusal.h"
 #include "ResponseHead.h"
 
 #include <charconv>
@@ -121,13 +122,6 @@ std::optional<Elements> ReadElements(std::string_view text)
         text.remove_prefix(valueEnd + 1);
     }
     return found;
-}
-
-std::optional<WebCacheEntry> Refuse(std::string* why, std::string reason)
-{
-    if (why)
-        *why = std::move(reason);
-    return std::nullopt;
 }
 
 } // namespace

@@ -1,18 +1,12 @@
 #include "FirefoxProfiles.h"
 
+#include "AsciiText.h"
+
 #include <optional>
 
 namespace {
 
-std::string_view Trim(std::string_view text)
-{
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+std::string_view Trim(std::string_view text) { return platform::TrimAscii(text, " \t\r"); }
 
 struct Section {
     bool isProfile = false;

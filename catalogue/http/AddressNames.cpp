@@ -1,19 +1,12 @@
 #include "AddressNames.h"
 
+#include "AsciiText.h"
+
 #include <cstdint>
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using platform::HexDigitValue;
 
 bool IsValidUtf8(std::string_view text)
 {
@@ -64,9 +57,9 @@ std::string PercentDecoded(std::string_view segment)
             decoded += segment[i];
             continue;
         }
-        if (i + 2 >= segment.size() || HexValue(segment[i + 1]) < 0 || HexValue(segment[i + 2]) < 0)
+        if (i + 2 >= segment.size() || HexDigitValue(segment[i + 1]) < 0 || HexDigitValue(segment[i + 2]) < 0)
             return std::string(segment);
-        decoded += static_cast<char>(HexValue(segment[i + 1]) * 16 + HexValue(segment[i + 2]));
+        decoded += static_cast<char>(HexDigitValue(segment[i + 1]) * 16 + HexDigitValue(segment[i + 2]));
         i += 2;
     }
     return IsValidUtf8(decoded) ? decoded : std::string(segment);

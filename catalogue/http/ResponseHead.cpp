@@ -1,29 +1,17 @@
 #include "ResponseHead.h"
 
+#include "AsciiText.h"
+
 namespace {
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
+// Header names and codings are ASCII: compared and lowered without the
+// locale, whose lookup costs more than the comparison and whose rules are
+// not HTTP's.
+using platform::AsciiLower;
+using platform::EqualsIgnoringAsciiCase;
 
-// Header names and codings are ASCII: lowered without the locale, whose
-// lookup costs more than the comparison and whose rules are not HTTP's.
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
-}
+// A line's own CR stays at its end when lines are split at LF alone.
+std::string_view Trim(std::string_view text) { return platform::TrimAscii(text, " \t\r"); }
 
 // "HTTP/1.1 200 OK" -> 200; 0 when it is not a status line.
 int StatusOf(std::string_view line)
@@ -69,10 +57,10 @@ ResponseHead ParseResponseHead(std::string_view text)
             continue;
         const std::string_view name = Trim(line.substr(0, colon));
         const std::string_view value = Trim(line.substr(colon + 1));
-        if (!haveType && EqualsNoCase(name, "Content-Type")) {
+        if (!haveType && EqualsIgnoringAsciiCase(name, "Content-Type")) {
             head.contentType.assign(value);
             haveType = true;
-        } else if (!haveEncoding && EqualsNoCase(name, "Content-Encoding")) {
+        } else if (!haveEncoding && EqualsIgnoringAsciiCase(name, "Content-Encoding")) {
             head.contentEncoding.assign(value);
             for (char& c : head.contentEncoding)
                 c = AsciiLower(c);

@@ -155,9 +155,7 @@ bool CollectStored(EntryStore store, const std::string& cacheFolder, Newest& new
 
 void Record(std::int16_t slot, const std::string& folder, Found&& found, CacheKind kind, EntryStore store)
 {
-    if (!MAinModule::IsValidSlot(slot))
-        return;
-    ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
+    ImageRecord record;
     record.FullPath = platform::JoinPath(folder, found.fileName);
     record.FolderPath = folder;
     record.FileName = std::move(found.fileName);
@@ -169,6 +167,7 @@ void Record(std::int16_t slot, const std::string& folder, Found&& found, CacheKi
     record.StoredBytes = found.entry.bodyLength;
     record.LastUsedMicros = found.lastUsed;
     record.Store = store;
+    MAinModule::StoreRecord(slot, std::move(record));
 }
 
 } // namespace

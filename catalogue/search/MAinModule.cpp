@@ -1,12 +1,13 @@
 #include "MAinModule.h"
 
-#include "MachineCaches.h"
 #include "FileList.h"
 #include "FolderList.h"
+#include "MachineCaches.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "PathJoin.h"
 #include "SDregEdit.h"
+#include "WineCacheLocation.h"
 #include "WinePaths.h"
 
 #include <limits>
@@ -21,9 +22,13 @@ std::string CacheFolder;
 
 bool IsValidSlot(std::int32_t slot) { return slot >= 1 && slot <= MaxImages; }
 
-namespace {
+void StoreRecord(std::int16_t slot, ImageRecord record)
+{
+    if (IsValidSlot(slot))
+        ImageRecords[static_cast<std::size_t>(slot)] = std::move(record);
+}
 
-const char* const ShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+namespace {
 
 bool CheckedIncrement(std::int16_t& counter)
 {
@@ -48,20 +53,13 @@ constexpr std::size_t MaxNamedFolders = 5;
 void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j, FoundBy found)
 {
     if (!IsValidSlot(slot))
-        return;
-    ImageRecord& record = ImageRecords[static_cast<std::size_t>(slot)];
-    record.FullPath = platform::JoinPath(File1.Path(), File1.List(j));
-    record.FolderPath = File1.Path();
+        return;  // past the table: the file is only counted, so no name is built
+    ImageRecord record;
     record.FileName = File1.List(j);
+    record.FolderPath = File1.Path();
+    record.FullPath = platform::JoinPath(record.FolderPath, record.FileName);
     record.Found = found;
-    // A slot may have held a browser's entry before.
-    record.Kind = CacheKind::Wine;
-    record.Address.clear();
-    record.ContentType.clear();
-    record.ContentEncoding.clear();
-    record.StoredBytes = 0;
-    record.LastUsedMicros = 0;
-    record.Store = EntryStore::File;
+    StoreRecord(slot, std::move(record));
 }
 
 // One walk over the sub-folders that Dir1 lists: every file that `files`

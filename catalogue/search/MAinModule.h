@@ -71,6 +71,10 @@ enum class SearchOutcome : std::uint8_t {
 // True when slot lies within 1 to 500.
 bool IsValidSlot(std::int32_t slot);
 
+// Puts record into slot when slot lies within 1 to 500: the whole record, so
+// that nothing of what the slot held before (another cache's entry) stays.
+void StoreRecord(std::int16_t slot, ImageRecord record);
+
 // Reads the cache location from the registry and records every *.bin file in
 // the immediate sub-folders of the cache root's first sub-folder. Dir1 and
 // File1 are the window's hidden folder and file lists (File1's pattern is

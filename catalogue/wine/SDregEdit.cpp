@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace SDregEdit {
 namespace {
@@ -48,16 +49,18 @@ private:
 
 } // namespace
 
-std::string GetRegistryValue(platform::HKEY rootKey, std::string keyPath, std::string valueName)
+ValueRead ReadRegistryValue(platform::HKEY rootKey, const std::string& keyPath, const std::string& valueName)
 {
-    if (CharacterCount(keyPath) > MaxNameLength || CharacterCount(valueName) > MaxNameLength)
-        return {};
-
+    ValueRead read;
+    if (CharacterCount(keyPath) > MaxNameLength || CharacterCount(valueName) > MaxNameLength) {
+        read.failure = ValueRead::Failure::NameTooLong;
+        return read;
+    }
     platform::RegistryApi& registry = platform::Registry();
     platform::HKEY handle = 0;
     if (registry.RegOpenKeyA(rootKey, keyPath.c_str(), &handle) != platform::ERROR_SUCCESS) {
-        platform::MsgBox("Could not open the key: \\" + keyPath, platform::vbExclamation, "Error");
-        return {};
+        read.failure = ValueRead::Failure::KeyNotOpened;
+        return read;
     }
     OpenKey key(registry, handle);
 
@@ -65,20 +68,38 @@ std::string GetRegistryValue(platform::HKEY rootKey, std::string keyPath, std::s
     // the blanks after them; the caller relies on that exact layout.
     std::array<std::uint8_t, BufferSize> buffer;
     buffer.fill(' ');
-    std::uint32_t type = platform::REG_SZ;
+    read.type = platform::REG_SZ;
     std::uint32_t size = BufferSize;
-    const std::int32_t queried =
-        registry.RegQueryValueExA(key.Handle(), valueName.c_str(), nullptr, &type, buffer.data(), &size);
-    key.Close();
+    if (registry.RegQueryValueExA(key.Handle(), valueName.c_str(), nullptr, &read.type, buffer.data(), &size) !=
+        platform::ERROR_SUCCESS) {
+        read.failure = ValueRead::Failure::ValueNotRead;
+        return read;
+    }
+    // The whole buffer, neither cut at the NUL nor trimmed.
+    read.buffer.assign(buffer.begin(), buffer.end());
+    return read;
+}
 
-    if (queried != platform::ERROR_SUCCESS) {
+std::string GetRegistryValue(platform::HKEY rootKey, std::string keyPath, std::string valueName)
+{
+    // The key is closed before the user is told of a failed query, as it is
+    // of no further use then; type and size are not looked at, so data of
+    // another type comes back as its raw bytes.
+    ValueRead read = ReadRegistryValue(rootKey, keyPath, valueName);
+    switch (read.failure) {
+    case ValueRead::Failure::None:
+        return std::move(read.buffer);
+    case ValueRead::Failure::NameTooLong:
+        break;
+    case ValueRead::Failure::KeyNotOpened:
+        platform::MsgBox("Could not open the key: \\" + keyPath, platform::vbExclamation, "Error");
+        break;
+    case ValueRead::Failure::ValueNotRead:
         platform::MsgBox("Could not read the value of: \\" + keyPath + "\\" + valueName, platform::vbOKOnly,
                          "Error");
-        return {};
+        break;
     }
-    // The whole buffer, neither cut at the NUL nor trimmed; type and size are
-    // not looked at, so data of another type comes back as its raw bytes.
-    return std::string(buffer.begin(), buffer.end());
+    return {};
 }
 
 } // namespace SDregEdit

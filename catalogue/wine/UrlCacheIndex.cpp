@@ -1,5 +1,6 @@
 #include "UrlCacheIndex.h"
 
+#include "AsciiText.h"
 #include "LittleEndian.h"
 #include "PathJoin.h"
 #include "RegularFile.h"
@@ -60,7 +61,7 @@ bool HasTag(std::span<const unsigned char> bytes, std::size_t at, std::string_vi
 
 bool IsAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsPrintableAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using platform::AsciiUpper;
 
 // Key of the lookup by file: the folder upper-cased, a separator no folder
 // name holds, the file name as it is.
@@ -119,24 +120,8 @@ std::optional<std::string_view> EntryString(std::span<const unsigned char> entry
     return rest.substr(0, end);
 }
 
-std::string_view Trim(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (AsciiUpper(text[i]) != AsciiUpper(prefix[i]))
-            return false;
-    }
-    return true;
-}
+using platform::StartsWithIgnoringAsciiCase;
+using platform::TrimAscii;
 
 // The first Content-Type header's value among the stored response headers
 // (lines ended by CR LF, or LF alone), up to the blank line that ends them
@@ -153,9 +138,9 @@ std::string ContentType(std::string_view headers)
             line.remove_suffix(1);
         if (line.empty())
             break;
-        if (!StartsWithIgnoringCase(line, name))
+        if (!StartsWithIgnoringAsciiCase(line, name))
             continue;
-        const std::string_view value = Trim(line.substr(name.size()));
+        const std::string_view value = TrimAscii(line.substr(name.size()));
         for (char c : value) {
             if (!IsPrintableAscii(static_cast<unsigned char>(c)))
                 return {};

@@ -3,16 +3,10 @@
 #include "FolderStream.h"
 #include "PathJoin.h"
 #include "Registry.h"
+#include "SDregEdit.h"
 #include "WinePaths.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
 #include <string_view>
-
-namespace {
-const char* const ShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-}
 
 bool WinePrefixExists() { return platform::PathExists(platform::UserRegistryFile()); }
 
@@ -20,18 +14,10 @@ std::optional<std::string> WinePrefixCacheFolder()
 {
     if (!WinePrefixExists())
         return std::nullopt;
-    platform::RegistryApi& registry = platform::Registry();
-    platform::HKEY key = 0;
-    if (registry.RegOpenKeyA(platform::HKEY_CURRENT_USER, ShellFoldersKey, &key) != platform::ERROR_SUCCESS)
+    const SDregEdit::ValueRead read = SDregEdit::ReadRegistryValue(platform::HKEY_CURRENT_USER, ShellFoldersKey, "Cache");
+    if (read.failure != SDregEdit::ValueRead::Failure::None || read.type != platform::REG_SZ)
         return std::nullopt;
-    std::array<std::uint8_t, 1024> buffer{};
-    std::uint32_t type = 0;
-    std::uint32_t size = buffer.size();
-    const std::int32_t queried = registry.RegQueryValueExA(key, "Cache", nullptr, &type, buffer.data(), &size);
-    registry.RegCloseKey(key);
-    if (queried != platform::ERROR_SUCCESS || type != platform::REG_SZ)
-        return std::nullopt;
-    std::string_view value(reinterpret_cast<const char*>(buffer.data()), std::min<std::size_t>(size, buffer.size()));
+    std::string_view value(read.buffer);
     value = value.substr(0, value.find('\0'));
     if (value.empty())
         return std::nullopt;

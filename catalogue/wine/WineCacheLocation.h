@@ -12,3 +12,7 @@ std::optional<std::string> WinePrefixCacheFolder();
 
 // True when the Wine prefix the program reads has a user registry.
 bool WinePrefixExists();
+
+// Where a Windows profile's registry names its web cache folder: the value
+// "Cache" of this key under HKEY_CURRENT_USER.
+inline constexpr char ShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";

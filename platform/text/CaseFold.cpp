@@ -1,5 +1,6 @@
 #include "CaseFold.h"
 
+#include "AsciiText.h"
 #include "Utf8.h"
 
 #include <locale.h>
@@ -54,7 +55,7 @@ void AppendFolded(std::string_view utf8, std::string& out)
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
             // The common case: plain ASCII names.
-            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : static_cast<char>(c);
+            out += AsciiLower(static_cast<char>(c));
             ++i;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "WineRegistryParser.h"
 
+#include "AsciiText.h"
 #include "RegistryValueTypes.h"
 #include "Utf8.h"
 #include "WineRegistryStream.h"
@@ -11,18 +12,12 @@ namespace {
 constexpr std::string_view Header = "WINE REGISTRY Version 2";
 
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool IsHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
-unsigned HexValue(int c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<unsigned>(c - 'a' + 10);
-    return static_cast<unsigned>(c - 'A' + 10);
-}
+// The stream's Peek gives an int (EOF past the end): no hex digit.
+bool IsHexDigit(int c) { return c >= 0 && c <= 0x7F && platform::HexDigitValue(static_cast<char>(c)) >= 0; }
+unsigned HexValue(int c) { return static_cast<unsigned>(platform::HexDigitValue(static_cast<char>(c))); }
 
 // Reads line by line, each line left to right with a few bytes of look-ahead,
 // and keeps nothing of a line once it is past: what outlives a line is what

@@ -1,12 +1,12 @@
 #include "BlockfileCache.h"
 
 #include "BlockfileIndex.h"
-
 #include "ChromiumCacheKey.h"
 #include "ChromiumResponseInfo.h"
 #include "ChromiumTime.h"
 #include "FolderStream.h"
 #include "LittleEndian.h"
+#include "Refusal.h"
 
 #include <algorithm>
 #include <array>
@@ -45,13 +45,6 @@ constexpr std::uint32_t kFlagChildEntry = 2;
 constexpr std::size_t kRankingsBytes = 36;
 constexpr std::size_t kRankingsLastUsed = 0;
 constexpr std::size_t kRankingsContents = 24;
-
-bool Fail(std::string* why, std::string reason)
-{
-    if (why)
-        *why = std::move(reason);
-    return false;
-}
 
 // An address a chain has reached, and the bucket whose chain it is.
 struct ChainLink {
@@ -325,7 +318,7 @@ std::unique_ptr<ByteSource> OpenIndex(const BlockfileOpener& open, std::uint32_t
 {
     std::unique_ptr<ByteSource> index = open("index");
     if (!index) {
-        Fail(why, "no index file could be opened");
+        Refuse(why, "no index file could be opened");
         return nullptr;
     }
     length = BlockfileTableLength(*index, why);
@@ -351,7 +344,7 @@ bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit
         if (!index->ReadAt(kIndexHeaderBytes + start * 4, chunk.data(), count * 4)) {
             // The chains already taken from the table are still walked.
             walk.Chains(batch, visit);
-            return Fail(why, "the index could not be read to its end");
+            return Refuse(why, "the index could not be read to its end");
         }
         for (std::size_t i = 0; i < count; ++i) {
             if (const std::uint32_t first = U32(chunk, 4 * i); first != 0)
@@ -371,7 +364,7 @@ bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, co
     const auto value = BlockfileAddressOfId(id);
     const auto address = value ? DecodeBlockfileAddress(*value) : std::nullopt;
     if (!address || address->kind != BlockfileKind::Block256)
-        return Fail(why, "\"" + id + "\" is not the id of a blockfile cache entry");
+        return Refuse(why, "\"" + id + "\" is not the id of a blockfile cache entry");
     std::uint32_t length = 0;
     const std::unique_ptr<ByteSource> index = OpenIndex(open, length, why);
     if (!index)
@@ -381,11 +374,11 @@ bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, co
     Walk walk(open, length);
     const auto entry = walk.EntryBlocks(*address);
     if (entry.empty())
-        return Fail(why, "entry " + id + " is not in the cache");
+        return Refuse(why, "entry " + id + " is not in the cache");
     const std::uint32_t bucket = walk.BucketOf(entry);
     std::array<unsigned char, 4> first{};
     if (!index->ReadAt(kIndexHeaderBytes + std::uint64_t{bucket} * 4, first.data(), first.size()))
-        return Fail(why, "the index could not be read");
+        return Refuse(why, "the index could not be read");
 
     bool found = false;
     bool visited = false;
@@ -400,9 +393,9 @@ bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, co
         return false;
     });
     if (!found)
-        return Fail(why, "entry " + id + " is no longer in the cache");
+        return Refuse(why, "entry " + id + " is no longer in the cache");
     if (!visited)
-        return Fail(why, "entry " + id + " is being removed or cannot be read");
+        return Refuse(why, "entry " + id + " is being removed or cannot be read");
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "SimpleCacheEntry.h"
 
+#include "AsciiText.h"
 #include "ChromiumCacheKey.h"
 #include "ChromiumResponseInfo.h"
 #include "LittleEndian.h"
+#include "Refusal.h"
 
 #include <array>
 #include <span>
@@ -27,13 +29,6 @@ constexpr std::size_t kHeaderKeyLength = 12;
 constexpr std::size_t kEndFlags = 8;
 constexpr std::size_t kEndStreamSize = 16;
 
-std::optional<WebCacheEntry> Fail(std::string* why, std::string reason)
-{
-    if (why)
-        *why = std::move(reason);
-    return std::nullopt;
-}
-
 constexpr const char* kUnreadable = "the file could not be read (it may have changed while it was read)";
 
 } // namespace
@@ -42,58 +37,58 @@ std::optional<WebCacheEntry> ReadSimpleCacheEntry(const ByteSource& file, std::s
 {
     const std::uint64_t size = file.Size();
     if (size < 3 * kPackedRecord)
-        return Fail(why, "too small for a cache entry");
+        return Refuse(why, "too small for a cache entry");
 
     // The last end record tells the two sizes of records apart: its magic
     // number sits 24 or 20 bytes before the end.
     std::array<unsigned char, kPaddedRecord> tail{};
     if (!file.ReadAt(size - tail.size(), tail.data(), tail.size()))
-        return Fail(why, kUnreadable);
+        return Refuse(why, kUnreadable);
     std::size_t record = 0;
     if (U64(tail, 0) == kEndMagic)
         record = kPaddedRecord;
     else if (U64(tail, kPaddedRecord - kPackedRecord) == kEndMagic)
         record = kPackedRecord;
     else
-        return Fail(why, "no end record at the end of the file (an entry being written or damaged)");
+        return Refuse(why, "no end record at the end of the file (an entry being written or damaged)");
     const auto last = std::span<const unsigned char>(tail).last(record);
 
     std::array<unsigned char, kPaddedRecord> header{};
     if (!file.ReadAt(0, header.data(), record))
-        return Fail(why, kUnreadable);
+        return Refuse(why, kUnreadable);
     if (U64(header, 0) != kHeaderMagic)
-        return Fail(why, "not a Simple Cache entry (wrong magic number)");
+        return Refuse(why, "not a Simple Cache entry (wrong magic number)");
     if (const std::uint32_t version = U32(header, kHeaderVersion); version != kEntryVersion)
-        return Fail(why, "entry version " + std::to_string(version) + " is not known");
+        return Refuse(why, "entry version " + std::to_string(version) + " is not known");
 
     // From the end: [stream 1's end record][stream 0][SHA-256?][last end record].
     const std::uint64_t stream0Size = U32(last, kEndStreamSize);
     if (stream0Size > MaxSimpleCacheStream0Bytes)
-        return Fail(why, "response record larger than 1 MiB");
+        return Refuse(why, "response record larger than 1 MiB");
     const std::uint64_t sha = (U32(last, kEndFlags) & kEndFlagKeySha256) ? kSha256Bytes : 0;
     const std::uint64_t lastEnd = size - record;
     const std::uint64_t trailer = record + stream0Size + sha;  // all small: no overflow
     if (trailer + record > lastEnd)
-        return Fail(why, "response record runs past the start of the file");
+        return Refuse(why, "response record runs past the start of the file");
     const std::uint64_t bodyEnd = lastEnd - trailer;
 
     std::vector<unsigned char> trailerBytes(static_cast<std::size_t>(trailer));
     if (!file.ReadAt(bodyEnd, trailerBytes.data(), trailerBytes.size()))
-        return Fail(why, kUnreadable);
+        return Refuse(why, kUnreadable);
     if (U64(trailerBytes, 0) != kEndMagic)
-        return Fail(why, "no end record after the body (a wrong response record size)");
+        return Refuse(why, "no end record after the body (a wrong response record size)");
 
     const std::uint64_t keyLength = U32(header, kHeaderKeyLength);
     if (keyLength > MaxSimpleCacheKeyBytes)
-        return Fail(why, "key longer than 1 MiB");
+        return Refuse(why, "key longer than 1 MiB");
     if (keyLength > bodyEnd - record)
-        return Fail(why, "key runs past the end of the body");
+        return Refuse(why, "key runs past the end of the body");
     std::string key(static_cast<std::size_t>(keyLength), '\0');
     if (!file.ReadAt(record, key.data(), key.size()))
-        return Fail(why, kUnreadable);
+        return Refuse(why, kUnreadable);
     const std::string_view address = AddressOfChromiumCacheKey(key);
     if (address.empty())
-        return Fail(why, "the key holds no address");
+        return Refuse(why, "the key holds no address");
 
     WebCacheEntry entry;
     entry.address.assign(address);
@@ -115,16 +110,5 @@ std::optional<std::uint64_t> SimpleCacheHashOfFileName(std::string_view name)
     constexpr std::size_t digits = 16;
     if (name.size() != digits + 2 || name.substr(digits) != "_0")
         return std::nullopt;
-    std::uint64_t hash = 0;
-    for (char c : name.substr(0, digits)) {
-        unsigned value = 0;
-        if (c >= '0' && c <= '9')
-            value = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            value = static_cast<unsigned>(c - 'a' + 10);
-        else
-            return std::nullopt;
-        hash = hash << 4 | value;
-    }
-    return hash;
+    return platform::ParseLowerHex(name.substr(0, digits));
 }

@@ -2,6 +2,7 @@
 
 #include "ByteSource.h"
 #include "DirectoryListing.h"
+#include "Refusal.h"
 #include "SqliteShard.h"
 
 #include <algorithm>
@@ -17,13 +18,6 @@ namespace {
 constexpr std::string_view kMarker = "SQLCache";
 constexpr std::string_view kShardPrefix = "sqldb";
 constexpr std::size_t kMaxShardDigits = 9;  // fits a uint32 without a check
-
-bool Fail(std::string* why, std::string reason)
-{
-    if (why)
-        *why = std::move(reason);
-    return false;
-}
 
 // N of a shard's name "sqldb<N>", N in decimal without leading zeros, so that
 // one shard has one name; no value for any other name (sqldb0-journal, ...).
@@ -91,11 +85,11 @@ bool IsSqliteCacheFolder(const std::string& folder)
 bool ForEachSqliteEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why)
 {
     if (const std::string missing = WhatIsMissing(cacheFolder); !missing.empty())
-        return Fail(why, "not a Chromium SQLite cache: " + missing);
+        return Refuse(why, "not a Chromium SQLite cache: " + missing);
     std::vector<std::string> names;
     const auto maybeShard = [](std::string_view folded) { return folded.starts_with(kShardPrefix); };
     if (!platform::ListEntries(cacheFolder, platform::EntryKind::File, maybeShard, names))
-        return Fail(why, "the cache folder could not be listed");
+        return Refuse(why, "the cache folder could not be listed");
     std::vector<std::pair<std::uint32_t, std::string>> shards;
     for (std::string& name : names) {
         if (const auto number = ShardNumber(name))
@@ -126,26 +120,26 @@ bool WithSqliteEntry(const std::string& cacheFolder, const std::string& id, cons
                      std::string* why)
 {
     if (const std::string missing = WhatIsMissing(cacheFolder); !missing.empty())
-        return Fail(why, "not a Chromium SQLite cache: " + missing);
+        return Refuse(why, "not a Chromium SQLite cache: " + missing);
     const auto place = ParseId(id);
     if (!place)
-        return Fail(why, "\"" + id + "\" is not an entry of an SQLite cache (sqldb<N>:<res_id>)");
+        return Refuse(why, "\"" + id + "\" is not an entry of an SQLite cache (sqldb<N>:<res_id>)");
     const std::string name = std::string(kShardPrefix) + std::to_string(place->first);
     std::string note;
     auto shard = SqliteShard::Open(cacheFolder + "/" + name, &note);
     if (!shard)
-        return Fail(why, id + ": " + name + " cannot be read: " + note);
+        return Refuse(why, id + ": " + name + " cannot be read: " + note);
     switch (shard->WithEntry(name, place->second, visit, &note)) {
     case SqliteShard::Found::Visited:
         return true;
     case SqliteShard::Found::Gone:
-        return Fail(why, id + ": no longer in the cache");
+        return Refuse(why, id + ": no longer in the cache");
     case SqliteShard::Found::Doomed:
-        return Fail(why, id + ": being removed by the browser (doomed)");
+        return Refuse(why, id + ": being removed by the browser (doomed)");
     case SqliteShard::Found::NoAddress:
-        return Fail(why, id + ": its key holds no address");
+        return Refuse(why, id + ": its key holds no address");
     case SqliteShard::Found::Unreadable:
         break;
     }
-    return Fail(why, id + ": cannot be read: " + note);
+    return Refuse(why, id + ": cannot be read: " + note);
 }

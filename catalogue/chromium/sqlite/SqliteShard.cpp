@@ -5,6 +5,7 @@
 #include "ChromiumCacheKey.h"
 #include "ChromiumResponseInfo.h"
 #include "ChromiumTime.h"
+#include "Refusal.h"
 
 #include <limits>
 #include <span>
@@ -38,13 +39,6 @@ constexpr const char* kSchemaCheck =
     " + (SELECT count(*) FROM pragma_table_xinfo('blobs') WHERE hidden != 0"
     "      AND lower(name) IN ('res_id', 'start', 'end', 'blob'))";
 
-bool Fail(std::string* why, std::string reason)
-{
-    if (why)
-        *why = std::move(reason);
-    return false;
-}
-
 // A `file:` URI of path, opened read-only and immutable. Everything but
 // unreserved characters and '/' is percent-encoded: '?', '#' and '%' would
 // otherwise end or change the path.
@@ -71,7 +65,7 @@ SqliteStatement Prepare(sqlite3* db, std::string_view sql, std::string* why)
 {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-        Fail(why, sqlite3_errmsg(db));
+        Refuse(why, sqlite3_errmsg(db));
     return SqliteStatement(raw);
 }
 
@@ -190,7 +184,7 @@ std::optional<SqliteShard> SqliteShard::Open(const std::string& path, std::strin
     // refuse a link anywhere above it, as in a home folder that is a link.
     int error = 0;
     if (!FileByteSource(path, false, &error).IsOpen()) {
-        Fail(why, std::generic_category().message(error));
+        Refuse(why, std::generic_category().message(error));
         return std::nullopt;
     }
     sqlite3* raw = nullptr;
@@ -198,7 +192,7 @@ std::optional<SqliteShard> SqliteShard::Open(const std::string& path, std::strin
                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK) {
-        Fail(why, db ? sqlite3_errmsg(db.get()) : "out of memory");
+        Refuse(why, db ? sqlite3_errmsg(db.get()) : "out of memory");
         return std::nullopt;
     }
     sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, MaxSqliteValueBytes);
@@ -217,15 +211,15 @@ std::optional<SqliteShard> SqliteShard::Open(const std::string& path, std::strin
     if (!check)
         return std::nullopt;
     if (const int step = sqlite3_step(check.get()); step != SQLITE_ROW) {
-        Fail(why, sqlite3_errmsg(db.get()));
+        Refuse(why, sqlite3_errmsg(db.get()));
         return std::nullopt;
     }
     if (sqlite3_column_int(check.get(), 0) != 1) {
-        Fail(why, "no `resources` and `blobs` tables of a cache");
+        Refuse(why, "no `resources` and `blobs` tables of a cache");
         return std::nullopt;
     }
     if (sqlite3_column_int(check.get(), 1) != 0) {
-        Fail(why, "a column of `resources` or `blobs` is computed, not stored");
+        Refuse(why, "a column of `resources` or `blobs` is computed, not stored");
         return std::nullopt;
     }
     // Every column read must be there.
@@ -243,7 +237,7 @@ bool SqliteShard::ForEachEntry(const std::string& name, const StoredEntryVisit& 
         Prepare(db_.get(), std::string(kResources) + " WHERE doomed = 0 ORDER BY res_id", &problem);
     const SqliteStatement blobs = Prepare(db_.get(), std::string(kBlobs) + " ORDER BY res_id, start", &problem);
     if (!rows || !blobs) {
-        Fail(note, "not read: " + problem);
+        Refuse(note, "not read: " + problem);
         return true;
     }
     const SqliteBlobReader reader(db_.get());
@@ -299,7 +293,7 @@ SqliteShard::Found SqliteShard::WithEntry(const std::string& name, std::int64_t 
     if (step == SQLITE_DONE)
         return Found::Gone;
     if (step != SQLITE_ROW) {
-        Fail(why, sqlite3_errmsg(db_.get()));
+        Refuse(why, sqlite3_errmsg(db_.get()));
         return Found::Unreadable;
     }
     if (sqlite3_column_int(rows.get(), kLive) != 1)

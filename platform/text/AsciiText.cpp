@@ -1,0 +1,42 @@
+#include "AsciiText.h"
+
+namespace platform {
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && StartsWithIgnoringAsciiCase(a, b);
+}
+
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (AsciiLower(text[i]) != AsciiLower(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string_view TrimAscii(std::string_view text, std::string_view blanks)
+{
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::optional<std::uint64_t> ParseLowerHex(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > 16)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        if (AsciiLower(c) != c || HexDigitValue(c) < 0)
+            return std::nullopt;
+        value = value << 4 | static_cast<unsigned>(HexDigitValue(c));
+    }
+    return value;
+}
+
+} // namespace platform
