@@ -88,7 +88,8 @@ TEST_F(CacheMenuTest, WithoutAPrefixTheBrowserCacheIsSearched)
     Child<QPushButton>(form, "SearchButton").click();
     auto& list = Child<CheckListBox>(form, "ImageList");
     ASSERT_EQ(list.count(), 1);
-    EXPECT_EQ(list.item(0)->text(), "sun%20set.png?w=2");
+    // The name decoded as the export decodes it, extension kept.
+    EXPECT_EQ(list.item(0)->text(), "sun set.png?w=2");
     EXPECT_EQ(list.item(0)->toolTip(), "http://pics.test/gallery/sun%20set.png?w=2\nimage/png");
 
     list.setCurrentRow(0);
