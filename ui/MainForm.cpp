@@ -39,6 +39,12 @@ void SetBackColour(QWidget& widget, const QColor& colour)
     SetColour(widget, widget.backgroundRole(), colour);
 }
 
+// What the list shows for a record, and what Properties calls it.
+std::string EntryName(const ImageRecord& record)
+{
+    return record.Kind == CacheKind::Wine ? record.FileName : ListNameOfAddress(record.Address);
+}
+
 } // namespace
 
 MainForm::MainForm(QWidget* parent)
@@ -146,7 +152,7 @@ std::string MainForm::DoneText(std::int16_t imageCount)
 
 std::string MainForm::PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin)
 {
-    std::string text = "Properties of " + record.FileName + "\r" + "Path: " + record.FolderPath + "\r" +
+    std::string text = "Properties of " + EntryName(record) + "\r" + "Path: " + record.FolderPath + "\r" +
                        "Filename: " + record.FileName + "\r" + "Full Path and Filename: " + record.FullPath + "\r";
     if (record.Kind != CacheKind::Wine) {
         text += "Address: " + record.Address + "\r";
@@ -160,12 +166,7 @@ std::string MainForm::PropertiesText(const ImageRecord& record, const UrlCacheEn
     return text;
 }
 
-QString MainForm::ListText(const ImageRecord& record)
-{
-    if (record.Kind == CacheKind::Wine)
-        return QString::fromStdString(record.FileName);
-    return QString::fromStdString(ListNameOfAddress(record.Address));
-}
+QString MainForm::ListText(const ImageRecord& record) { return QString::fromStdString(EntryName(record)); }
 
 QString MainForm::ToolTipText(const ImageRecord& record)
 {

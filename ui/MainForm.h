@@ -29,9 +29,9 @@ public:
     // The status line after a search: "Done,12 images found!".
     static std::string DoneText(std::int16_t imageCount);
     // The four lines of the properties box, each ended by a lone CR, and a
-    // fifth, "Address: ", when the cache index knows the file. An entry of a
-    // browser's cache adds its address, its Content-Type and when it was last
-    // used.
+    // fifth, "Address: ", when the cache index knows the file. The first line
+    // names the entry as the list does. An entry of a browser's cache adds its
+    // address, its Content-Type and when it was last used.
     static std::string PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin = nullptr);
     // A list entry's tooltip: the address and the Content-Type, where known.
     static QString ToolTipText(const UrlCacheEntry* origin);

@@ -97,7 +97,8 @@ TEST_F(CacheMenuTest, WithoutAPrefixTheBrowserCacheIsSearched)
     const std::string folder = firefox + "/entries";
     const std::string file = firefoxfixture::EntryFileName(firefoxfixture::Key("http://pics.test/gallery/sun%20set.png?w=2"));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].prompt, "Properties of " + file + "\rPath: " + folder + "\rFilename: " + file +
+    // The first line names the entry as the list does; Filename is its file.
+    EXPECT_EQ(boxes.shown[0].prompt, "Properties of sun set.png?w=2\rPath: " + folder + "\rFilename: " + file +
                                          "\rFull Path and Filename: " + folder + "/" + file +
                                          "\rAddress: http://pics.test/gallery/sun%20set.png?w=2\r"
                                          "Content-Type: image/png\rLast used: 2026-12-13 02:38:27 UTC\r");
