@@ -119,6 +119,9 @@ MainForm::MainForm(QWidget* parent)
     // The menu-text colour until Load sets its own; not the window's white.
     SetColour(StatusLabel, QPalette::WindowText, QGuiApplication::palette().color(QPalette::WindowText));
 
+    // The box grows with the picture over its neighbours; every control
+    // stays above it, so a large picture never hides one from the mouse.
+    PreviewPicture.lower();
     // A focused button presses itself on Enter, as in a dialog.
     for (QPushButton* button : {&PreviewButton, &SaveButton, &AboutButton, &PropertiesButton, &SearchButton}) {
         button->setAutoDefault(true);

@@ -61,7 +61,8 @@ private:
     CacheMenu CacheMenu_{this};
     BackgroundArea Client{QStringLiteral(":/images/MainForm.jpg"), this};
 
-    // The controls in the order the window creates them; later ones lie on top.
+    // The controls in the order the window creates them; later ones lie on
+    // top, and all of them above the picture box.
     QCheckBox AutomaticPreviewCheck{QStringLiteral("Automatic Preview"), &Client};
     QPushButton PreviewButton{QStringLiteral("&Preview"), &Client};
     QWidget File1Control{&Client};  // stands for the hidden file list File1
