@@ -27,6 +27,8 @@ std::optional<CacheKind> KindOfWord(const QString& word)
 CacheMenu::CacheMenu(QWidget* owner) : QMenu(QStringLiteral("&Cache"), owner)
 {
     setObjectName(QStringLiteral("CacheMenu"));
+    // Each cache's tooltip is its folder; menus hide their items' tooltips unless asked.
+    setToolTipsVisible(true);
     group_.setExclusive(true);
     separator_ = addSeparator();
     other_ = addAction(QStringLiteral("Other cache folder..."));

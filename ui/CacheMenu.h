@@ -1,8 +1,8 @@
 #pragma once
 // The main window's Cache menu: which web cache Search reads. One radio item
 // a cache found (the Wine prefix's first, then each browser profile), a
-// separator, and "Other cache folder...". The choice is kept in the user's
-// settings between runs.
+// separator, and "Other cache folder..."; each item's tooltip is its folder.
+// The user's choice is kept in the user's settings between runs.
 
 #include "CacheFinder.h"
 #include "CacheKind.h"

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,26 @@ TEST_F(CacheMenuTest, ListsTheWineCacheThenEachBrowserProfile)
     // Where a Wine prefix exists its cache stays the default.
     EXPECT_EQ(Items(form), (QStringList{"*Internet Explorer (Wine)", "Firefox (default)", "-",
                                         "Other cache folder..."}));
+}
+
+// Each browser cache's folder is its item's tooltip, and the open menu shows it.
+TEST_F(CacheMenuTest, AnItemsTooltipShowsItsFolder)
+{
+    prefix.MakeCache("cache");
+    MainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto& menu = Child<QMenu>(form, "CacheMenu");
+    menu.popup(form.mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+
+    const QPoint at = menu.actionGeometry(&Item(form, "Firefox (default)")).center();
+    QHelpEvent hover(QEvent::ToolTip, at, menu.mapToGlobal(at));
+    QApplication::sendEvent(&menu, &hover);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QString::fromStdString(firefox));
+    QToolTip::hideText();
+    menu.hide();
 }
 
 // Without a Wine prefix the first search lists the browser's pictures, named
