@@ -51,7 +51,10 @@ QAction* CacheMenu::AddCacheItem(const CacheChoice& cache)
 
 void CacheMenu::Fill(const std::vector<FoundCache>& browserCaches, bool winePrefixExists)
 {
-    AddCacheItem(CacheChoice{CacheKind::Wine, {}, WineCacheName, EntryStore::File});
+    // Without a prefix the Wine cache has nothing to search, unless there is
+    // nothing else either: then it is the default, and its search says why.
+    if (winePrefixExists || browserCaches.empty())
+        AddCacheItem(CacheChoice{CacheKind::Wine, {}, WineCacheName, EntryStore::File});
     for (const FoundCache& found : browserCaches)
         AddCacheItem(CacheChoice{found.kind, found.folder, found.name, found.store});
 

@@ -17,10 +17,11 @@ class CacheMenu : public QMenu {
 public:
     explicit CacheMenu(QWidget* owner);
 
-    // Lists the caches and checks the one remembered from an earlier run when
-    // it is still there (or still a cache, for a folder chosen by hand), else
-    // the default: the Wine prefix's cache where a prefix exists, else the
-    // browser cache used most recently.
+    // Lists the caches (the Wine prefix's where a prefix exists, or where no
+    // cache at all is found) and checks the one remembered from an earlier
+    // run when it is still there (or still a cache, for a folder chosen by
+    // hand), else the default: the Wine prefix's cache where a prefix exists,
+    // else the browser cache used most recently.
     void Fill(const std::vector<FoundCache>& browserCaches, bool winePrefixExists);
 
     const CacheChoice& Chosen() const { return chosen_; }

@@ -99,12 +99,33 @@ TEST_F(CacheMenuTest, AnItemsTooltipShowsItsFolder)
 }
 
 // Without a Wine prefix the first search lists the browser's pictures, named
+// Without a prefix the Wine cache is offered only when there is no other
+// cache at all, and its search then says that there is no prefix.
+TEST_F(CacheMenuTest, TheWineCacheIsOfferedWhereAPrefixExistsOrNothingElseDoes)
+{
+    testsupport::ScopedEnv noPrefix("WINEPREFIX", prefix.Prefix() + "/nowhere");
+    {
+        MainForm form;
+        EXPECT_EQ(Items(form), (QStringList{"*Firefox (default)", "-", "Other cache folder..."}));
+    }
+
+    fs::remove_all(home.Path() + "/.cache");
+    MainForm bare;
+    EXPECT_EQ(Items(bare), (QStringList{"*Internet Explorer (Wine)", "-", "Other cache folder..."}));
+    Child<QPushButton>(bare, "SearchButton").click();
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().prompt.rfind("No Wine prefix was found: there is no " + prefix.Prefix() +
+                                                  "/nowhere/user.reg.",
+                                              0),
+              0u);
+}
+
 // from their addresses, and Properties says where each came from.
 TEST_F(CacheMenuTest, WithoutAPrefixTheBrowserCacheIsSearched)
 {
     testsupport::ScopedEnv noPrefix("WINEPREFIX", prefix.Prefix() + "/nowhere");
     MainForm form;
-    EXPECT_EQ(Items(form).value(1), "*Firefox (default)");
+    EXPECT_EQ(Items(form).value(0), "*Firefox (default)");
 
     Child<QPushButton>(form, "SearchButton").click();
     auto& list = Child<CheckListBox>(form, "ImageList");
