@@ -15,10 +15,12 @@
 #include "Twips.h"
 #include "UtcDate.h"
 #include "WineCacheLocation.h"
+#include "WinePaths.h"
 #include "modPNG.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +45,19 @@ void SetBackColour(QWidget& widget, const QColor& colour)
 std::string EntryName(const ImageRecord& record)
 {
     return record.Kind == CacheKind::Wine ? record.FileName : ListNameOfAddress(record.Address);
+}
+
+// Names the remembered cache and where it was looked for: its folder, or for
+// the prefix's own cache the registry file that is missing.
+std::string MissingCacheText(const CacheChoice& missing, const CacheChoice& searched)
+{
+    const std::string name = CacheMenu::NameOf(missing);
+    const std::string where = missing.folder.empty() ? platform::UserRegistryFile() : missing.folder;
+    std::string text = name + " cannot be found now";
+    if (where != name)
+        text += ": " + where;
+    return text + ".\rSearch reads " + CacheMenu::NameOf(searched) + " this time; " + name +
+           " stays the choice for the next run.";
 }
 
 } // namespace
@@ -103,6 +118,9 @@ MainForm::MainForm(QWidget* parent)
     const QImage placeholder(QStringLiteral(":/images/Placeholder.bmp"));
     if (!placeholder.isNull())
         platform::SetBoxPicture(PreviewPicture.Box(), placeholder);
+    // The box grows with the picture over its neighbours; every control
+    // stays above it, so a large picture never hides one from the mouse.
+    PreviewPicture.lower();
 
     SearchButton.setObjectName(QStringLiteral("SearchButton"));
     SearchButton.setGeometry(ui::TwipsRect(4080, 480, 1335, 375));
@@ -119,9 +137,6 @@ MainForm::MainForm(QWidget* parent)
     // The menu-text colour until Load sets its own; not the window's white.
     SetColour(StatusLabel, QPalette::WindowText, QGuiApplication::palette().color(QPalette::WindowText));
 
-    // The box grows with the picture over its neighbours; every control
-    // stays above it, so a large picture never hides one from the mouse.
-    PreviewPicture.lower();
     // A focused button presses itself on Enter, as in a dialog.
     for (QPushButton* button : {&PreviewButton, &SaveButton, &AboutButton, &PropertiesButton, &SearchButton}) {
         button->setAutoDefault(true);
@@ -187,6 +202,19 @@ QString MainForm::ToolTipText(const UrlCacheEntry* origin)
     if (!origin->contentType.empty())
         text += QStringLiteral("\n") + QString::fromStdString(origin->contentType);
     return text;
+}
+
+void MainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (missingTold_ || !CacheMenu_.Missing())
+        return;
+    missingTold_ = true;
+    // Once the window is on the screen, so that the box has it behind.
+    QTimer::singleShot(0, this, [this] {
+        platform::MsgBox(MissingCacheText(*CacheMenu_.Missing(), CacheMenu_.Chosen()), platform::vbExclamation,
+                         "Warning");
+    });
 }
 
 void MainForm::keyPressEvent(QKeyEvent* event)

@@ -45,6 +45,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The first time, says that a remembered cache cannot be found now.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Form_Load();
@@ -80,4 +82,5 @@ private:
     platform::FileList File1{"*.bin"};
     // Where the listed files came from, read after each search.
     UrlCacheIndex cacheIndex_;
+    bool missingTold_ = false;
 };
