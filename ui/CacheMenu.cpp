@@ -27,6 +27,8 @@ std::optional<CacheKind> KindOfWord(const QString& word)
 CacheMenu::CacheMenu(QWidget* owner) : QMenu(QStringLiteral("&Cache"), owner)
 {
     setObjectName(QStringLiteral("CacheMenu"));
+    // Each cache's tooltip is its folder; menus hide their items' tooltips unless asked.
+    setToolTipsVisible(true);
     group_.setExclusive(true);
     separator_ = addSeparator();
     other_ = addAction(QStringLiteral("Other cache folder..."));
@@ -36,8 +38,8 @@ CacheMenu::CacheMenu(QWidget* owner) : QMenu(QStringLiteral("&Cache"), owner)
 
 QAction* CacheMenu::AddCacheItem(const CacheChoice& cache)
 {
-    const QString text = QString::fromStdString(cache.name.empty() ? cache.folder : cache.name);
-    auto* action = new QAction(text, this);  // owned by the menu, as Qt's menus own their items
+    // Owned by the menu, as Qt's menus own their items.
+    auto* action = new QAction(QString::fromStdString(NameOf(cache)), this);
     action->setCheckable(true);
     action->setActionGroup(&group_);
     action->setToolTip(QString::fromStdString(cache.folder));
@@ -49,11 +51,15 @@ QAction* CacheMenu::AddCacheItem(const CacheChoice& cache)
 
 void CacheMenu::Fill(const std::vector<FoundCache>& browserCaches, bool winePrefixExists)
 {
-    AddCacheItem(CacheChoice{CacheKind::Wine, {}, WineCacheName, EntryStore::File});
+    // Without a prefix the Wine cache has nothing to search, unless there is
+    // nothing else either: then it is the default, and its search says why.
+    if (winePrefixExists || browserCaches.empty())
+        AddCacheItem(CacheChoice{CacheKind::Wine, {}, WineCacheName, EntryStore::File});
     for (const FoundCache& found : browserCaches)
         AddCacheItem(CacheChoice{found.kind, found.folder, found.name, found.store});
 
-    CacheChoice initial = DefaultCache(browserCaches, winePrefixExists);
+    const CacheChoice fallback = DefaultCache(browserCaches, winePrefixExists);
+    CacheChoice initial = fallback;
     QSettings settings = Settings();
     settings.beginGroup(SettingsGroup);
     const auto kind = KindOfWord(settings.value("Kind").toString());
@@ -71,12 +77,22 @@ void CacheMenu::Fill(const std::vector<FoundCache>& browserCaches, bool winePref
                    cache && cache->kind == remembered.kind) {
             initial = *cache;
             initial.name = remembered.name;
+        } else if (remembered.kind != fallback.kind || remembered.folder != fallback.folder) {
+            // Perhaps on a stick or a mount not there yet: the setting stays
+            // for the next run, and this run searches the default.
+            missing_ = remembered;
         }
     }
-    Choose(initial);
+    Check(initial);
 }
 
 void CacheMenu::Choose(const CacheChoice& cache)
+{
+    Check(cache);
+    Remember();
+}
+
+void CacheMenu::Check(const CacheChoice& cache)
 {
     QAction* action = nullptr;
     for (auto& [item, choice] : items_) {
@@ -91,7 +107,6 @@ void CacheMenu::Choose(const CacheChoice& cache)
     for (const auto& [item, choice] : items_)
         if (item == action)
             chosen_ = choice;
-    Remember();
 }
 
 void CacheMenu::Remember() const

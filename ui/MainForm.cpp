@@ -15,10 +15,12 @@
 #include "Twips.h"
 #include "UtcDate.h"
 #include "WineCacheLocation.h"
+#include "WinePaths.h"
 #include "modPNG.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace {
 
@@ -37,6 +39,25 @@ void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour)
 void SetBackColour(QWidget& widget, const QColor& colour)
 {
     SetColour(widget, widget.backgroundRole(), colour);
+}
+
+// What the list shows for a record, and what Properties calls it.
+std::string EntryName(const ImageRecord& record)
+{
+    return record.Kind == CacheKind::Wine ? record.FileName : ListNameOfAddress(record.Address);
+}
+
+// Names the remembered cache and where it was looked for: its folder, or for
+// the prefix's own cache the registry file that is missing.
+std::string MissingCacheText(const CacheChoice& missing, const CacheChoice& searched)
+{
+    const std::string name = CacheMenu::NameOf(missing);
+    const std::string where = missing.folder.empty() ? platform::UserRegistryFile() : missing.folder;
+    std::string text = name + " cannot be found now";
+    if (where != name)
+        text += ": " + where;
+    return text + ".\rSearch reads " + CacheMenu::NameOf(searched) + " this time; " + name +
+           " stays the choice for the next run.";
 }
 
 } // namespace
@@ -97,6 +118,9 @@ MainForm::MainForm(QWidget* parent)
     const QImage placeholder(QStringLiteral(":/images/Placeholder.bmp"));
     if (!placeholder.isNull())
         platform::SetBoxPicture(PreviewPicture.Box(), placeholder);
+    // The box grows with the picture over its neighbours; every control
+    // stays above it, so a large picture never hides one from the mouse.
+    PreviewPicture.lower();
 
     SearchButton.setObjectName(QStringLiteral("SearchButton"));
     SearchButton.setGeometry(ui::TwipsRect(4080, 480, 1335, 375));
@@ -146,7 +170,7 @@ std::string MainForm::DoneText(std::int16_t imageCount)
 
 std::string MainForm::PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin)
 {
-    std::string text = "Properties of " + record.FileName + "\r" + "Path: " + record.FolderPath + "\r" +
+    std::string text = "Properties of " + EntryName(record) + "\r" + "Path: " + record.FolderPath + "\r" +
                        "Filename: " + record.FileName + "\r" + "Full Path and Filename: " + record.FullPath + "\r";
     if (record.Kind != CacheKind::Wine) {
         text += "Address: " + record.Address + "\r";
@@ -160,12 +184,7 @@ std::string MainForm::PropertiesText(const ImageRecord& record, const UrlCacheEn
     return text;
 }
 
-QString MainForm::ListText(const ImageRecord& record)
-{
-    if (record.Kind == CacheKind::Wine)
-        return QString::fromStdString(record.FileName);
-    return QString::fromStdString(ListNameOfAddress(record.Address));
-}
+QString MainForm::ListText(const ImageRecord& record) { return QString::fromStdString(EntryName(record)); }
 
 QString MainForm::ToolTipText(const ImageRecord& record)
 {
@@ -183,6 +202,19 @@ QString MainForm::ToolTipText(const UrlCacheEntry* origin)
     if (!origin->contentType.empty())
         text += QStringLiteral("\n") + QString::fromStdString(origin->contentType);
     return text;
+}
+
+void MainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (missingTold_ || !CacheMenu_.Missing())
+        return;
+    missingTold_ = true;
+    // Once the window is on the screen, so that the box has it behind.
+    QTimer::singleShot(0, this, [this] {
+        platform::MsgBox(MissingCacheText(*CacheMenu_.Missing(), CacheMenu_.Chosen()), platform::vbExclamation,
+                         "Warning");
+    });
 }
 
 void MainForm::keyPressEvent(QKeyEvent* event)

@@ -29,9 +29,9 @@ public:
     // The status line after a search: "Done,12 images found!".
     static std::string DoneText(std::int16_t imageCount);
     // The four lines of the properties box, each ended by a lone CR, and a
-    // fifth, "Address: ", when the cache index knows the file. An entry of a
-    // browser's cache adds its address, its Content-Type and when it was last
-    // used.
+    // fifth, "Address: ", when the cache index knows the file. The first line
+    // names the entry as the list does. An entry of a browser's cache adds its
+    // address, its Content-Type and when it was last used.
     static std::string PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin = nullptr);
     // A list entry's tooltip: the address and the Content-Type, where known.
     static QString ToolTipText(const UrlCacheEntry* origin);
@@ -45,6 +45,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The first time, says that a remembered cache cannot be found now.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Form_Load();
@@ -61,7 +63,8 @@ private:
     CacheMenu CacheMenu_{this};
     BackgroundArea Client{QStringLiteral(":/images/MainForm.jpg"), this};
 
-    // The controls in the order the window creates them; later ones lie on top.
+    // The controls in the order the window creates them; later ones lie on
+    // top, and all of them above the picture box.
     QCheckBox AutomaticPreviewCheck{QStringLiteral("Automatic Preview"), &Client};
     QPushButton PreviewButton{QStringLiteral("&Preview"), &Client};
     QWidget File1Control{&Client};  // stands for the hidden file list File1
@@ -79,4 +82,5 @@ private:
     platform::FileList File1{"*.bin"};
     // Where the listed files came from, read after each search.
     UrlCacheIndex cacheIndex_;
+    bool missingTold_ = false;
 };

@@ -137,7 +137,9 @@ std::string ListNameOfAddress(std::string_view address)
     if (parts.path.empty() || parts.path.back() == '/') {
         name = std::string(parts.host);
     } else {
-        name = std::string(LastSegment(parts.path));
+        // Decoded as the export decodes it, so that the list and the saved
+        // file show one name; the query stays as sent.
+        name = PercentDecoded(LastSegment(parts.path));
         // Appended piece by piece: GCC 12 at -O3 takes "?" + std::string(...)
         // for an overlapping copy and warns.
         if (parts.hasQuery) {

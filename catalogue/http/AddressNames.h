@@ -14,9 +14,10 @@ struct AddressParts {
 };
 AddressParts SplitAddress(std::string_view address);
 
-// The last segment of the path, with "?" and the query when there is one;
-// the host when the path is empty or ends in '/'. Never empty (the whole
-// address when nothing else is there).
+// The last segment of the path, its percent-encoding undone as
+// ExportNameOfAddress undoes it, with "?" and the query (as sent) when there
+// is one; the host when the path is empty or ends in '/'. Never empty (the
+// whole address when nothing else is there).
 std::string ListNameOfAddress(std::string_view address);
 
 // Longest exported name, in bytes.

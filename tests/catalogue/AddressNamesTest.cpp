@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(AddressNames, TheListShowsTheLastSegmentWithItsQueryOrTheHost)
+TEST(AddressNames, TheListShowsTheDecodedLastSegmentWithItsQueryOrTheHost)
 {
     const struct {
         const char* address;
@@ -14,7 +14,11 @@ TEST(AddressNames, TheListShowsTheLastSegmentWithItsQueryOrTheHost)
     } cases[] = {
         {"http://127.0.0.1:8802/img/palette.png", "palette.png"},
         {"http://127.0.0.1:8802/img/palette.png?size=large", "palette.png?size=large"},
-        {"http://127.0.0.1:8802/img/my%20picture.png", "my%20picture.png"},
+        // The segment decoded as the export decodes it; the query as sent.
+        {"http://127.0.0.1:8802/img/my%20picture.png", "my picture.png"},
+        {"http://a.test/%C3%A9t%C3%A9.png?q=a%20b", "\xC3\xA9t\xC3\xA9.png?q=a%20b"},
+        {"http://a.test/%FF%FE.png", "%FF%FE.png"},
+        {"http://a.test/100%.png", "100%.png"},
         {"http://127.0.0.1:8802/gallery/", "127.0.0.1"},
         {"https://user:pw@example.test", "example.test"},
         {"https://example.test/a.png#part", "a.png"},

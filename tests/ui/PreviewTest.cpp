@@ -74,6 +74,29 @@ TEST_F(PreviewTest, ClickInTheListPreviewsOnlyWhileAutomaticPreviewIsTicked)
     EXPECT_EQ(boxes.shown.size(), 3u);
 }
 
+// A picture larger than the window shows around the controls and never
+// covers one: each still takes the mouse where it sits.
+TEST_F(PreviewTest, ALargePreviewLeavesEveryControlAboveIt)
+{
+    List().setCurrentRow(0);
+    Child<QPushButton>(form, "PreviewButton").click();
+    ASSERT_EQ(Preview(), QSize(400, 300));
+    const auto& client = Child<QWidget>(form, "ClientArea");
+    for (const char* name : {"AutomaticPreviewCheck", "PreviewButton", "SaveButton", "AboutButton", "PropertiesButton",
+                             "SearchButton", "ImageList", "StatusLabel"}) {
+        const QWidget& control = Child<QWidget>(form, name);
+        const QWidget* hit = client.childAt(control.geometry().center());
+        EXPECT_TRUE(hit == &control || control.isAncestorOf(hit))
+            << name << " lies under " << (hit ? hit->objectName().toStdString() : "nothing");
+    }
+    EXPECT_TRUE(Child<QWidget>(form, "PreviewPicture").isVisible());
+
+    // A click through the window, as a mouse user makes it, reaches the check box.
+    auto& check = Child<QCheckBox>(form, "AutomaticPreviewCheck");
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, check.mapTo(&form, check.rect().center()));
+    EXPECT_TRUE(check.isChecked());
+}
+
 TEST_F(PreviewTest, PreviewButtonShowsTheCurrentEntryOrReportsTheFailure)
 {
     List().setCurrentRow(2);

@@ -8,6 +8,18 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Each test starts without a remembered cache, also when one binary runs them all.
+class FreshSettings : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "glintrove", "glintrove").clear();
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // Also when the tests are listed at build time, outside ctest's environment.
@@ -23,5 +35,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     platform::QtServices services;
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);  // gtest owns its listeners
     return RUN_ALL_TESTS();
 }
