@@ -20,6 +20,10 @@ struct Finalizer {
 };
 using Db = std::unique_ptr<sqlite3, Closer>;
 using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+struct BlobCloser {
+    void operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
+};
+using BlobHandle = std::unique_ptr<sqlite3_blob, BlobCloser>;
 
 // The browser's tables and indexes, as version 8 of the format has them.
 constexpr const char* kSchema = R"(
@@ -180,6 +184,34 @@ bool WriteCacheFolder(const std::string& folder, const std::vector<Shard>& shard
         if (shards[i].journal && !simplecachefixture::WriteFile(path + "-journal", {}))
             return Fail(why, "cannot write " + path + "-journal");
     }
+    return true;
+}
+
+bool RewriteBlob(const std::string& shard, std::int64_t resId, const std::vector<unsigned char>& bytes,
+                 std::string* why)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(shard.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const Db db(raw);
+    if (rc != SQLITE_OK)
+        return Fail(why, db ? sqlite3_errmsg(db.get()) : "out of memory");
+    // Incremental blob I/O writes over the blob's own pages.
+    const Statement find = Prepare(db.get(), "SELECT blob_id FROM blobs WHERE res_id = ?1 ORDER BY start LIMIT 1", why);
+    if (!find)
+        return false;
+    sqlite3_bind_int64(find.get(), 1, resId);
+    if (sqlite3_step(find.get()) != SQLITE_ROW)
+        return Fail(why, "no blob of resource " + std::to_string(resId));
+    const sqlite3_int64 rowid = sqlite3_column_int64(find.get(), 0);
+    sqlite3_blob* opened = nullptr;
+    const int open = sqlite3_blob_open(db.get(), "main", "blobs", "blob", rowid, 1, &opened);
+    const BlobHandle blob(opened);
+    if (open != SQLITE_OK)
+        return Fail(why, sqlite3_errmsg(db.get()));
+    if (static_cast<std::size_t>(sqlite3_blob_bytes(blob.get())) != bytes.size())
+        return Fail(why, "the blob has another size");
+    if (sqlite3_blob_write(blob.get(), bytes.data(), static_cast<int>(bytes.size()), 0) != SQLITE_OK)
+        return Fail(why, sqlite3_errmsg(db.get()));
     return true;
 }
 

@@ -59,4 +59,10 @@ struct Shard {
 // sqldb<i> for shards[i]. False, with *why when given, on failure.
 bool WriteCacheFolder(const std::string& folder, const std::vector<Shard>& shards, std::string* why = nullptr);
 
+// Overwrites in place, as a writer of the live database would, the bytes of
+// the blob of res_id resId in shard (a written Cache shard) with bytes of
+// the same size. False, with *why when given, on failure.
+bool RewriteBlob(const std::string& shard, std::int64_t resId, const std::vector<unsigned char>& bytes,
+                 std::string* why = nullptr);
+
 } // namespace sqlitecachefixture

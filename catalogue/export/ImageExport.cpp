@@ -2,6 +2,7 @@
 
 #include "AddressNames.h"
 #include "BrowserCacheEntry.h"
+#include "CaseFold.h"
 #include "FileCompare.h"
 #include "FileCopy.h"
 #include "MAinModule.h"
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <set>
 
 namespace ImageExport {
 namespace {
@@ -75,39 +75,33 @@ std::string NumberedDestination(const std::string& destination, int number)
 
 namespace {
 
-// The names one export has written, so that two entries never land on one file.
+// The files one export has written, so that two entries never land on one
+// file. Names are compared case-folded whatever the destination: a FAT or
+// exFAT stick, a case-insensitive folder or a network share may take
+// "logo.png" for "Logo.png", and nothing tells reliably which kind of folder
+// it is (a FAT file's inode number can change while it is open).
 class ClashGuard {
 public:
-    // Where the entry's picture goes: its own destination, a numbered one, or
-    // no value when an identical file of that name was written already.
+    // Where the entry's picture goes: its own destination or the first
+    // numbered one that this export has not written, or no value when one of
+    // those names before it already holds the same picture.
     std::optional<std::string> Place(const std::function<bool(const std::string& written)>& sameAs,
                                      const std::string& destination)
     {
-        const auto family = families_.find(destination);
-        if (family == families_.end())
-            return destination;
-        for (const std::string& written : family->second) {
-            if (sameAs(written))
+        for (int number = 1;; ++number) {
+            std::string candidate = number == 1 ? destination : NumberedDestination(destination, number);
+            const auto written = written_.find(platform::FoldCase(candidate));
+            if (written == written_.end())
+                return candidate;
+            if (sameAs(written->second))
                 return std::nullopt;
         }
-        // The next number of this name; skip one another entry already took
-        // (a cached file may itself be called "pic (2).bin").
-        int number = static_cast<int>(family->second.size()) + 1;
-        std::string numbered = NumberedDestination(destination, number);
-        while (written_.contains(numbered))
-            numbered = NumberedDestination(destination, ++number);
-        return numbered;
     }
 
-    void Written(const std::string& destination, const std::string& file)
-    {
-        families_[destination].push_back(file);
-        written_.insert(file);
-    }
+    void Written(const std::string& file) { written_.emplace(platform::FoldCase(file), file); }
 
 private:
-    std::map<std::string, std::vector<std::string>> families_;  // destination -> files written for it
-    std::set<std::string> written_;
+    std::map<std::string, std::string> written_;  // folded name -> the file written under it
 };
 
 // True when the decoded body of a browser's entry has exactly the bytes of
@@ -192,7 +186,7 @@ ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& fo
                                       : platform::FileCopy(record.FullPath, *target, platform::LinkPolicy::NoFollow, &error);
         if (made) {
             result.copied.push_back(*target);
-            clashes.Written(*destination, *target);
+            clashes.Written(*target);
         } else {
             result.failures.push_back({position, record.FileName, *target, error});
         }

@@ -51,11 +51,13 @@ std::string NumberedDestination(const std::string& destination, int number);
 // of the image table. Copies every ticked entry in rising position into
 // folder, replacing files of the same name that were there before. Within one
 // export no picture is lost to a name clash: an entry whose destination this
-// export already wrote is skipped when its bytes equal a file of that name
-// written earlier, and otherwise saved as "<name> (2).png", "<name> (3).png",
-// ... numbering the distinct pictures of that name in list order. A failed
-// copy does not stop the others. Shows the hourglass while it runs. Shows no
-// message.
+// export already wrote is skipped when its bytes equal that file, and
+// otherwise saved as "<name> (2).png", "<name> (3).png", ... (the first of
+// them this export has not written, skipped likewise when one on the way
+// holds the same bytes), numbering the distinct pictures of that name in list
+// order. Names that differ only in case clash too, so that a folder that folds
+// case loses nothing either. A failed copy does not stop the others. Shows
+// the hourglass while it runs. Shows no message.
 ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& folder);
 
 // Tells the user how the export went: "Images copied successfully!" when

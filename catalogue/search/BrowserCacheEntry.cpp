@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <zlib.h>
+
 std::optional<WebCacheEntry> ReadBrowserCacheEntry(CacheKind kind, const ByteSource& file)
 {
     switch (kind) {
@@ -49,6 +51,8 @@ bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file)
 
 namespace {
 
+constexpr const char* kChanged = "the entry has changed since the search";
+
 // The record's entry as its file holds it now, with the file open.
 struct OpenEntry {
     BufferedEntryFile file;
@@ -74,7 +78,7 @@ std::optional<OpenEntry> Reopen(const ImageRecord& record, std::string* why)
     auto entry = ReadBrowserCacheEntry(record.Kind, open.file);
     // The browser may have reused the file for another response since.
     if (!entry || entry->address != record.Address)
-        return fail("the entry has changed since the search");
+        return fail(kChanged);
     open.entry = std::move(*entry);
     return open;
 }
@@ -102,50 +106,143 @@ bool Explain(ContentDecoding::DecodeStatus status, std::string* why)
     return false;
 }
 
-// The body of an entry kept inside the cache's own files, found again by its id.
-bool ReadStoredBody(const ImageRecord& record, std::uint64_t maxBytes, const ContentDecoding::Sink& sink,
-                    std::string* why)
+// What one read of a body handed on: its length and CRC-32.
+struct BodyDigest {
+    std::uint64_t length = 0;
+    uLong crc = ::crc32(0L, nullptr, 0);
+
+    bool operator==(const BodyDigest&) const = default;
+
+    ContentDecoding::Sink Taking(const ContentDecoding::Sink& sink)
+    {
+        return [this, &sink](std::span<const unsigned char> piece) {
+            length += piece.size();
+            crc = ::crc32_z(crc, piece.data(), piece.size());
+            return sink(piece);
+        };
+    }
+};
+
+enum class StoredLook { Visited, Gone, Changed };
+
+// Visits the record's entry, found again by its id, when it still holds the
+// response the search listed: the same address and a body of the same stored
+// size (the browser rewrites a blockfile or SQLite entry in place, emptying
+// its body first).
+StoredLook VisitStored(const ImageRecord& record, const std::function<void(const StoredEntry&)>& use)
 {
-    bool found = false;
-    bool changed = false;
-    auto status = ContentDecoding::DecodeStatus::ReadFailed;
+    auto look = StoredLook::Gone;
     const StoredEntryVisit visit = [&](const StoredEntry& stored) {
-        found = true;
-        // The browser may have reused the place for another response since.
-        if (stored.entry.address != record.Address) {
-            changed = true;
+        if (stored.entry.address != record.Address || stored.entry.bodyLength != record.StoredBytes) {
+            look = StoredLook::Changed;
             return false;
         }
-        status = ContentDecoding::Decode(ContentDecoding::EncodingOf(stored.entry.contentEncoding), stored.body,
-                                         stored.entry.bodyOffset, stored.entry.bodyLength, maxBytes, sink);
+        look = StoredLook::Visited;
+        use(stored);
         return false;
     };
     if (record.Store == EntryStore::Blockfile)
         WithBlockfileEntry(record.FolderPath, record.FileName, visit);
     else
         WithSqliteEntry(record.FolderPath, record.FileName, visit);
-    if (!found || changed) {
+    return look;
+}
+
+bool SameResponse(const WebCacheEntry& a, const WebCacheEntry& b)
+{
+    return a.address == b.address && a.status == b.status && a.contentType == b.contentType &&
+           a.contentEncoding == b.contentEncoding && a.bodyOffset == b.bodyOffset && a.bodyLength == b.bodyLength &&
+           a.truncated == b.truncated;
+}
+
+// The body of an entry kept inside the cache's own files. Nothing there says
+// that the browser is rewriting it, so the body is read twice: once handed on,
+// then again from freshly opened files. A body that read otherwise the second
+// time (bytes of two versions, cut short, another entry) was not the body the
+// browser stored, whether or not the first read could decode it.
+bool ReadStoredBody(const ImageRecord& record, std::uint64_t maxBytes, const ContentDecoding::Sink& sink,
+                    std::string* why)
+{
+    const auto read = [&](const StoredEntry& stored, const ContentDecoding::Sink& to) {
+        return ContentDecoding::Decode(ContentDecoding::EncodingOf(stored.entry.contentEncoding), stored.body,
+                                       stored.entry.bodyOffset, stored.entry.bodyLength, maxBytes, to);
+    };
+    WebCacheEntry seen;
+    BodyDigest handedOn;
+    auto status = ContentDecoding::DecodeStatus::ReadFailed;
+    const ContentDecoding::Sink counted = handedOn.Taking(sink);
+    auto look = VisitStored(record, [&](const StoredEntry& stored) {
+        seen = stored.entry;
+        status = read(stored, counted);
+    });
+    // A read the caller stopped has nothing whole to compare.
+    if (look == StoredLook::Visited && status != ContentDecoding::DecodeStatus::Stopped) {
+        BodyDigest now;
+        std::optional<ContentDecoding::DecodeStatus> again;
+        const ContentDecoding::Sink ignore = [](std::span<const unsigned char>) { return true; };
+        const ContentDecoding::Sink countedAgain = now.Taking(ignore);
+        look = VisitStored(record, [&](const StoredEntry& stored) {
+            if (SameResponse(stored.entry, seen))
+                again = read(stored, countedAgain);
+        });
+        if (again != status || now != handedOn)
+            look = StoredLook::Changed;
+    }
+    if (look != StoredLook::Visited) {
         if (why)
-            *why = found ? "the entry has changed since the search" : "the entry is no longer in the cache";
+            *why = look == StoredLook::Changed ? kChanged : "the entry is no longer in the cache";
         return false;
     }
     return Explain(status, why);
 }
+
+// The search listed only bodies that start with the PNG signature: one that
+// no longer does (emptied, cut short, another response) has changed since.
+class SignatureWatch {
+public:
+    bool Take(std::span<const unsigned char> piece)
+    {
+        const std::size_t n = std::min(piece.size(), kSignatureBytes - seen_);
+        if (std::memcmp(piece.data(), MAinModule::PngSignature + seen_, n) != 0)
+            differs_ = true;
+        seen_ += n;
+        return !differs_;
+    }
+    bool Matched() const { return !differs_ && seen_ == kSignatureBytes; }
+    bool Differs() const { return differs_; }
+
+private:
+    static constexpr std::size_t kSignatureBytes = sizeof MAinModule::PngSignature - 1;
+    std::size_t seen_ = 0;
+    bool differs_ = false;
+};
 
 } // namespace
 
 bool ReadRecordBody(const ImageRecord& record, std::uint64_t maxBytes,
                     const std::function<bool(std::span<const unsigned char>)>& sink, std::string* why)
 {
-    if (record.Kind != CacheKind::Wine && record.Store != EntryStore::File)
-        return ReadStoredBody(record, maxBytes, sink, why);
-    auto open = Reopen(record, why);
-    if (!open)
-        return false;
-    const auto encoding = ContentDecoding::EncodingOf(open->entry.contentEncoding);
-    return Explain(ContentDecoding::Decode(encoding, open->file, open->entry.bodyOffset, open->entry.bodyLength,
-                                           maxBytes, sink),
-                   why);
+    SignatureWatch signature;
+    const ContentDecoding::Sink watched = [&signature, &sink](std::span<const unsigned char> piece) {
+        return signature.Take(piece) && sink(piece);
+    };
+    bool read = false;
+    if (record.Kind != CacheKind::Wine && record.Store != EntryStore::File) {
+        read = ReadStoredBody(record, maxBytes, watched, why);
+    } else {
+        auto open = Reopen(record, why);
+        if (!open)
+            return false;
+        const auto encoding = ContentDecoding::EncodingOf(open->entry.contentEncoding);
+        read = Explain(ContentDecoding::Decode(encoding, open->file, open->entry.bodyOffset,
+                                               open->entry.bodyLength, maxBytes, watched),
+                       why);
+    }
+    if (read && signature.Matched())
+        return true;
+    if (why && (read || signature.Differs()))
+        *why = kChanged;
+    return false;
 }
 
 std::optional<std::vector<unsigned char>> RecordBodyBytes(const ImageRecord& record, std::uint64_t maxBytes,

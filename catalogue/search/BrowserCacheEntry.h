@@ -30,8 +30,11 @@ bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file);
 
 // The decoded body of a browser-cache record, read afresh from its file, in
 // pieces. False, with *why, when the entry has vanished or changed since the
-// search (another address), cannot be decoded, is larger than maxBytes, or
-// sink asked to stop.
+// search (another address; a body that no longer starts with the PNG
+// signature; for a blockfile or SQLite entry, a stored size other than the
+// search's, or a body that reads otherwise a second time, as one rewritten
+// while it was read does), cannot be decoded, is larger than maxBytes, or
+// sink asked to stop. Pieces handed on before a failure are not the body.
 bool ReadRecordBody(const ImageRecord& record, std::uint64_t maxBytes,
                     const std::function<bool(std::span<const unsigned char>)>& sink, std::string* why = nullptr);
 

@@ -2,13 +2,16 @@
 // their order and the table's limit, and what happens to entries that change
 // or vanish under a running browser.
 
+#include "BlockfileCacheFixture.h"
 #include "BrowserCacheEntry.h"
 #include "BrowserCacheSearch.h"
 #include "FirefoxCacheFixture.h"
+#include "ImageExport.h"
 #include "MAinModule.h"
 #include "MessageBox.h"
 #include "PngFixture.h"
 #include "SimpleCacheFixture.h"
+#include "SqliteCacheFixture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +155,129 @@ TEST_F(BrowserCacheSearchTest, AnEntryThatVanishedOrChangedIsNotRead)
     EXPECT_EQ(why, "the entry is no longer in the cache");
     EXPECT_FALSE(RecordBodyBytes(ImageRecords[2], MaxDecodedBodyBytes, &why));
     EXPECT_EQ(why, "the entry has changed since the search");
+
+    // The same address, its body emptied: no picture any more.
+    reused = Picture("http://a.test/a.png", 300);
+    reused.body.clear();
+    ASSERT_TRUE(firefoxfixture::WriteFile(ImageRecords[2].FullPath, firefoxfixture::Build(reused)));
+    EXPECT_FALSE(RecordBodyBytes(ImageRecords[2], MaxDecodedBodyBytes, &why));
+    EXPECT_EQ(why, "the entry has changed since the search");
 }
+
+// Chromium's blockfile and SQLite formats keep bodies inside the cache's own
+// files, which the browser rewrites in place: a body changed since the search
+// or while it is read is never handed on, nor exported, as the picture.
+class StoredEntryChangeTest : public BrowserCacheSearchTest, public ::testing::WithParamInterface<EntryStore> {
+protected:
+    static constexpr const char* kKey = "1/0/_dk_http://a.test http://a.test http://a.test/a.png";
+
+    // The signature, then bytes of fill: 12 KiB, read in several pieces.
+    static std::vector<unsigned char> Body(unsigned char fill, std::size_t size = 12 * 1024)
+    {
+        std::vector<unsigned char> body(size, fill);
+        std::copy_n(MAinModule::PngSignature, std::min<std::size_t>(size, 8), body.begin());
+        return body;
+    }
+
+    // The cache with the one entry holding body, as the browser leaves it.
+    void Write(const std::vector<unsigned char>& body)
+    {
+        if (GetParam() == EntryStore::Blockfile) {
+            blockfilefixture::Entry entry;
+            entry.key = kKey;
+            entry.body = body;
+            blockfilefixture::Cache cache;
+            cache.entries.push_back(entry);
+            ASSERT_TRUE(blockfilefixture::WriteCache(folder, blockfilefixture::BuildCache(cache)));
+        } else {
+            sqlitecachefixture::Shard shard;
+            shard.resources.push_back(sqlitecachefixture::MakeResource(kKey, {}, body));
+            ASSERT_TRUE(sqlitecachefixture::WriteCacheFolder(folder, {shard}));
+        }
+    }
+
+    // The same entry's body overwritten where it lies, as the browser writes.
+    void Rewrite(const std::vector<unsigned char>& body)
+    {
+        if (GetParam() == EntryStore::Blockfile)
+            Write(body);  // the same places, each file overwritten as it is
+        else
+            ASSERT_TRUE(sqlitecachefixture::RewriteBlob(folder + "/sqldb0", 1, body));
+    }
+
+    void Search(const std::vector<unsigned char>& body)
+    {
+        Write(body);
+        ASSERT_EQ(FindBrowserCacheImages(CacheKind::Chromium, folder, GetParam()), MAinModule::SearchOutcome::Searched);
+        ASSERT_EQ(ImageCount, 1);
+    }
+
+    std::string folder = dir.Path() + "/Cache_Data";
+};
+
+TEST_P(StoredEntryChangeTest, ABodyChangedSinceTheSearchIsNotRead)
+{
+    const std::vector<unsigned char> listed = Body('a');
+    std::vector<unsigned char> html(listed.size(), ' ');
+    std::copy_n("<html>", 6, html.begin());
+    const struct {
+        const char* what;
+        std::vector<unsigned char> body;
+    } cases[] = {
+        {"emptied", {}},
+        {"cut short", Body('a', 5000)},
+        {"longer", Body('a', 13 * 1024)},
+        {"no longer a picture", html},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Search(listed);
+        EXPECT_EQ(RecordBodyBytes(ImageRecords[1], MaxDecodedBodyBytes), listed);  // read twice, unchanged
+        Write(c.body);
+        std::string why;
+        EXPECT_FALSE(RecordBodyBytes(ImageRecords[1], MaxDecodedBodyBytes, &why));
+        EXPECT_EQ(why, "the entry has changed since the search");
+
+        testsupport::TempDir target;
+        const auto result = ImageExport::ExportImages({true}, target.Path());
+        ASSERT_EQ(result.failures.size(), 1u);
+        EXPECT_EQ(result.failures[0].reason, "the entry has changed since the search");
+        EXPECT_TRUE(fs::is_empty(target.Path()));  // nothing half-written left behind
+    }
+}
+
+TEST_P(StoredEntryChangeTest, ABodyRewrittenWhileItIsReadIsNotHandedOn)
+{
+    const std::vector<unsigned char> listed = Body('a');
+    Search(listed);
+    // The browser writes the next version, of the same size, over the body
+    // after its first piece was read.
+    std::vector<unsigned char> handedOn;
+    std::string why;
+    const bool whole = ReadRecordBody(
+        ImageRecords[1], MaxDecodedBodyBytes,
+        [&](std::span<const unsigned char> piece) {
+            if (handedOn.empty())
+                Rewrite(Body('b'));
+            handedOn.insert(handedOn.end(), piece.begin(), piece.end());
+            return true;
+        },
+        &why);
+    // The fixture does tear the read: both versions were handed on.
+    EXPECT_EQ(handedOn.size(), listed.size());
+    EXPECT_EQ(handedOn[9], 'a');
+    EXPECT_EQ(handedOn.back(), 'b');
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(why, "the entry has changed since the search");
+
+    // Read again once the browser is done, it is the new version.
+    EXPECT_EQ(RecordBodyBytes(ImageRecords[1], MaxDecodedBodyBytes), Body('b'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chromium, StoredEntryChangeTest, ::testing::Values(EntryStore::Blockfile, EntryStore::Sqlite),
+                         [](const ::testing::TestParamInfo<EntryStore>& info) {
+                             return info.param == EntryStore::Blockfile ? "Blockfile" : "Sqlite";
+                         });
 
 // Chromium's order comes from the index's last-use times where it has them.
 TEST_F(BrowserCacheSearchTest, ChromiumEntriesAreOrderedByTheIndexsLastUse)

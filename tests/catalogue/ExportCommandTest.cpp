@@ -1,5 +1,7 @@
 // glintrove-cli export, run as a separate process against fixture prefixes.
 
+#include "FirefoxCacheFixture.h"
+#include "PngFixture.h"
 #include "ProgramRun.h"
 #include "TempDir.h"
 #include "WinePrefixFixture.h"
@@ -117,6 +119,52 @@ TEST_F(ExportCommandTest, FailuresGiveExitStatusOne)
     EXPECT_EQ(run.err.rfind("Error: 1 of 3 images could not be copied to " + target.Path() + ":\ntwo.BIN: ", 0), 0u)
         << run.err;
     EXPECT_EQ(ReadFile(target.Path() + "/one (2).png"), "later one");
+}
+
+// A name this export wrote is a clash whoever wrote it, and so is one that
+// differs from it only in case: no picture replaces another.
+TEST_F(ExportCommandTest, NoPictureReplacesOneThisExportWrote)
+{
+    prefix.MakeFile("cache/Content.IE5/A/pic.bin", "one");
+    prefix.MakeFile("cache/Content.IE5/B/pic.bin", "two");
+    prefix.MakeFile("cache/Content.IE5/C/pic (2).bin", "three");
+    prefix.MakeFile("cache/Content.IE5/C/Logo.bin", "logo");
+    prefix.MakeFile("cache/Content.IE5/D/logo.bin", "another logo");
+    prefix.MakeFile("cache/Content.IE5/D/LOGO.BIN", "logo");  // the same picture again
+    for (const char* older : {"/A/one.bin", "/A/two.BIN", "/B/one.bin"})
+        fs::remove(ie5 + older);
+
+    ProgramOutcome run = RunCli({Target()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string t = Target();
+    EXPECT_EQ(run.out, t + "/pic.png\n" + t + "/pic (2).png\n" + t + "/Logo.png\n" + t + "/pic (2) (2).png\n" +
+                           t + "/logo (2).png\n");
+    EXPECT_EQ(ReadFile(t + "/pic.png"), "one");
+    EXPECT_EQ(ReadFile(t + "/pic (2).png"), "two");
+    EXPECT_EQ(ReadFile(t + "/pic (2) (2).png"), "three");
+    EXPECT_EQ(ReadFile(t + "/Logo.png"), "logo");
+    EXPECT_EQ(ReadFile(t + "/logo (2).png"), "another logo");
+    EXPECT_EQ(FilesInTarget(), 5u);
+
+    // The same with names made from a browser's addresses, newest first.
+    for (const auto& entry : fs::directory_iterator(Target()))
+        fs::remove(entry.path());
+    const testsupport::TempDir browser;
+    const std::string cache2 = browser.Path() + "/cache2";
+    std::vector<firefoxfixture::Entry> entries;
+    for (const char* address : {"http://a.test/pic.png", "http://b.test/pic.png", "http://c.test/pic%20(2).png"}) {
+        firefoxfixture::Entry entry;
+        entry.key = firefoxfixture::Key(address);
+        entry.body = pngfixture::Encode({.width = 2, .height = 2, .seed = static_cast<std::uint32_t>(entries.size())});
+        entry.lastFetched -= static_cast<std::uint32_t>(entries.size());
+        entries.push_back(entry);
+    }
+    ASSERT_TRUE(firefoxfixture::WriteCache(cache2, entries));
+    run = RunCli({"--cache", cache2, Target()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, t + "/pic.png\n" + t + "/pic (2).png\n" + t + "/pic (2) (2).png\n");
+    EXPECT_EQ(FilesInTarget(), 3u);
+    EXPECT_EQ(ReadFile(t + "/pic (2) (2).png"), std::string(entries[2].body.begin(), entries[2].body.end()));
 }
 
 // A search that failed leaves nothing to copy: no copy, no word of success.
