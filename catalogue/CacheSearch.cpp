@@ -1,9 +1,9 @@
 #include "CacheSearch.h"
 
 #include "BrowserCacheSearch.h"
+#include "ChromiumCacheFolder.h"
 #include "FolderStream.h"
 #include "PathJoin.h"
-#include "SqliteCache.h"
 
 #include <string_view>
 
@@ -56,27 +56,6 @@ std::string Trimmed(std::string_view path)
 bool IsFirefoxCache2(const std::string& folder) { return IsFolder(platform::JoinPath(folder, "entries")); }
 
 } // namespace
-
-std::optional<EntryStore> ChromiumStoreOf(const std::string& folder)
-{
-    const auto isFile = [&folder](const char* name) {
-        return KindOfPath(platform::JoinPath(folder, name), LinkPolicy::NoFollow) == PathKind::RegularFile;
-    };
-    if (!isFile("index"))
-        return std::nullopt;
-    if (IsSqliteCacheFolder(folder))
-        return EntryStore::Sqlite;
-    if (isFile("data_1"))
-        return EntryStore::Blockfile;
-    if (IsFolder(platform::JoinPath(folder, "index-dir")))
-        return EntryStore::File;
-    bool entry = false;
-    platform::ForEachEntry(folder, platform::EntryKind::File, [&entry](int, const char* name) {
-        entry = std::string_view(name).ends_with("_0");
-        return !entry;
-    });
-    return entry ? std::optional(EntryStore::File) : std::nullopt;
-}
 
 std::optional<CacheChoice> IdentifyCacheFolder(const std::string& named, std::string* why)
 {

@@ -25,9 +25,3 @@ MAinModule::SearchOutcome SearchCache(const CacheChoice& cache, platform::Folder
 // the folder holding it. No value, with *why naming the folder and what was
 // expected, for anything else.
 std::optional<CacheChoice> IdentifyCacheFolder(const std::string& folder, std::string* why = nullptr);
-
-// How the Chromium cache in folder keeps its entries, or no value when the
-// folder holds none: an index file and either index-dir or an entry file
-// (<hash>_0) for the Simple Cache; an index and data_1 for the blockfile
-// format; an index starting "SQLCache" and a shard sqldb0 for SQLite.
-std::optional<EntryStore> ChromiumStoreOf(const std::string& folder);

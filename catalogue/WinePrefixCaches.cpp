@@ -1,6 +1,6 @@
 #include "WinePrefixCaches.h"
 
-#include "CacheSearch.h"
+#include "ChromiumCacheFolder.h"
 #include "DirectoryListing.h"
 #include "PathJoin.h"
 
