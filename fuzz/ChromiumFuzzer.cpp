@@ -47,7 +47,7 @@ void CheckEntry(std::span<const unsigned char> input)
 void CheckResponseInfo(std::span<const unsigned char> input)
 {
     const auto info = ParseChromiumResponseInfo(input);
-    if (info && (info->status <= 0 || info->status > 999 || !IsLowerCase(info->contentEncoding)))
+    if (info && (info->head.status <= 0 || info->head.status > 999 || !IsLowerCase(info->head.contentEncoding)))
         std::abort();
 }
 

@@ -56,3 +56,7 @@ target_link_libraries(catalogue_tests PRIVATE glintrove_blockfilefixture)
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SqliteCacheTest.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SqliteBodyTest.cpp)
 target_link_libraries(catalogue_tests PRIVATE glintrove_sqlitefixture)
+# What a search tells of the parts of a cache it could not read, and which
+# bodies are whole responses, over every browser format.
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SearchWarningTest.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/WholeBodyTest.cpp)

@@ -11,7 +11,7 @@ add_executable(ui_tests
   ${CMAKE_CURRENT_LIST_DIR}/ui/CacheMenuTest.cpp)
 target_include_directories(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ui)
 target_link_libraries(ui_tests PRIVATE glintrove_ui glintrove_test_support glintrove_pngfixture
-                      glintrove_urlcachefixture glintrove_firefoxfixture Qt6::Test
+                      glintrove_urlcachefixture glintrove_firefoxfixture glintrove_simplecachefixture Qt6::Test
                       GTest::gtest)
 if(TARGET glintrove_resources)
   target_link_libraries(ui_tests PRIVATE glintrove_resources)

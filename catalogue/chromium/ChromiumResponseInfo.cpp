@@ -4,6 +4,8 @@
 #include "PickleReader.h"
 #include "ResponseHead.h"
 
+#include <utility>
+
 namespace {
 
 constexpr std::uint32_t kVersionMask = 0xFF;
@@ -16,44 +18,66 @@ constexpr std::uint32_t kHasOriginalResponseTime = 1u << 2;
 
 } // namespace
 
-std::optional<ChromiumResponseInfo> ParseChromiumResponseInfo(std::span<const unsigned char> pickle)
+std::optional<ChromiumResponseInfo> ParseChromiumResponseInfo(std::span<const unsigned char> pickle,
+                                                              ResponseRecordFault* fault)
 {
+    const auto fail = [fault](ResponseRecordFault why) {
+        if (fault)
+            *fault = why;
+        return std::nullopt;
+    };
+    const auto damaged = [&fail] { return fail(ResponseRecordFault::Damaged); };
     const auto payload = PicklePayload(pickle, 4);
     if (!payload)
-        return std::nullopt;
+        return damaged();
     PickleReader reader(*payload);
     const auto flags = reader.U32();
     if (!flags)
-        return std::nullopt;
+        return damaged();
     std::uint32_t extraFlags = 0;
     if (*flags & kHasExtraFlags) {
         const auto extra = reader.U32();
         if (!extra)
-            return std::nullopt;
+            return damaged();
         extraFlags = *extra;
     }
     const std::uint32_t version = *flags & kVersionMask;
     if (version < kOldestVersion || version > kNewestVersion)
-        return std::nullopt;
+        return fail(ResponseRecordFault::UnknownVersion);
 
     const auto requestTime = reader.I64();
     const auto responseTime = reader.I64();
     if (!requestTime || !responseTime)
-        return std::nullopt;
+        return damaged();
     if ((extraFlags & kHasOriginalResponseTime) && !reader.I64())
-        return std::nullopt;
+        return damaged();
     const auto text = reader.String();
     if (!text)
-        return std::nullopt;
+        return damaged();
 
-    ResponseHead head = ParseResponseHead(*text);
-    if (head.status == 0)
-        return std::nullopt;
     ChromiumResponseInfo info;
-    info.status = head.status;
-    info.contentType = std::move(head.contentType);
-    info.contentEncoding = std::move(head.contentEncoding);
+    info.head = ParseResponseHead(*text);
+    if (info.head.status == 0)
+        return damaged();
     info.responseTimeMicros = ChromiumTimeToUnixMicros(*responseTime);
     info.truncated = (*flags & kTruncated) != 0;
+    if (fault)
+        *fault = ResponseRecordFault::None;
     return info;
+}
+
+ResponseRecordFault TakeChromiumResponseRecord(std::span<const unsigned char> record, WebCacheEntry& entry)
+{
+    if (record.empty())
+        return ResponseRecordFault::None;
+    ResponseRecordFault fault = ResponseRecordFault::None;
+    auto info = ParseChromiumResponseInfo(record, &fault);
+    entry.recordFault = fault;
+    if (!info)
+        return fault;
+    TakeResponseHead(std::move(info->head), entry);
+    entry.truncated = info->truncated;
+    if (entry.lastUsedMicros == 0)
+        entry.lastUsedMicros = info->responseTimeMicros;
+    return ResponseRecordFault::None;
 }

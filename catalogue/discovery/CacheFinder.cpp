@@ -1,5 +1,6 @@
 #include "CacheFinder.h"
 
+#include "CacheFolder.h"
 #include "CaseFold.h"
 #include "DirectoryListing.h"
 #include "FileTimes.h"
@@ -8,6 +9,7 @@
 #include "RegularFile.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -57,9 +59,8 @@ bool IsWebCacheName(std::string_view name)
     return std::find(std::begin(kNotWebCaches), std::end(kNotWebCaches), name) == std::end(kNotWebCaches);
 }
 
-// lstat only: a link is neither, so none is followed.
+// lstat only: a link is no folder, so none is followed.
 bool IsFolder(const std::string& path) { return platform::ModificationTimeMicros(path, EntryKind::Folder).has_value(); }
-bool IsFile(const std::string& path) { return platform::ModificationTimeMicros(path, EntryKind::File).has_value(); }
 
 // The real folders in folder (no links), sorted; none when it cannot be read.
 std::vector<std::string> Folders(const std::string& folder)
@@ -69,34 +70,24 @@ std::vector<std::string> Folders(const std::string& folder)
     return names;
 }
 
-// A Chromium cache folder: an index file, and the index-dir folder or at
-// least one entry file (the listing, the costly test, only when index-dir is
-// missing) for the Simple Cache. The SQLite layout Chromium tries out keeps
-// its shards beside the index instead, the blockfile layout its data_1.
-bool IsChromiumCache(const std::string& folder)
-{
-    if (!IsFile(JoinPath(folder, "index")))
-        return false;
-    if (IsFolder(JoinPath(folder, "index-dir")) || IsFile(JoinPath(folder, "sqldb0")) ||
-        IsFile(JoinPath(folder, "data_1")))
-        return true;
-    std::vector<std::string> entries;
-    platform::ListEntries(folder, EntryKind::File, [](std::string_view folded) { return folded.ends_with("_0"); },
-                          entries);
-    return !entries.empty();
-}
-
-// The cache of a Chromium profile or Electron application folder: its
+// A Chromium profile's or Electron application's cache: its
 // Cache/Cache_Data, or Cache itself in caches made before Cache_Data.
-std::string CacheOfProfile(const std::string& profile)
+struct ProfileCache {
+    std::string folder;
+    EntryStore store = EntryStore::File;
+};
+
+std::optional<ProfileCache> CacheOfProfile(const std::string& profile)
 {
-    const std::string cache = JoinPath(profile, "Cache");
+    std::string cache = JoinPath(profile, "Cache");
     if (!IsFolder(cache))
-        return {};
-    const std::string data = JoinPath(cache, "Cache_Data");
-    if (IsFolder(data))
-        return IsChromiumCache(data) ? data : std::string();
-    return IsChromiumCache(cache) ? cache : std::string();
+        return std::nullopt;
+    if (std::string data = JoinPath(cache, "Cache_Data"); IsFolder(data))
+        cache = std::move(data);
+    const auto store = ChromiumStoreOf(cache);
+    if (!store)
+        return std::nullopt;
+    return ProfileCache{std::move(cache), *store};
 }
 
 std::int64_t LastUsed(const std::string& folder, std::string_view inner)
@@ -128,7 +119,8 @@ public:
     void ConfigRoot(const std::string& root);
 
 private:
-    void Add(CacheKind kind, std::string name, const std::string& folder, std::string_view inner);
+    void Add(CacheKind kind, std::string name, const std::string& folder, std::string_view inner,
+             EntryStore store = EntryStore::File);
     void Firefox(const std::string& root, const std::vector<ProfileList>& lists);
     void ChromiumUserData(const std::string& folder, std::string_view browser);
     void ChromiumFolder(const std::string& folder, std::string_view path);
@@ -137,12 +129,13 @@ private:
     std::set<std::string> seen_;
 };
 
-void Finder::Add(CacheKind kind, std::string name, const std::string& folder, std::string_view inner)
+void Finder::Add(CacheKind kind, std::string name, const std::string& folder, std::string_view inner,
+                 EntryStore store)
 {
     // The same folder can be reached twice (the XDG folders pointing into
     // each other, a profile listed both ways): list it once.
     if (seen_.insert(folder).second)
-        found_.push_back({kind, std::move(name), folder, LastUsed(folder, inner), EntryStore::File});
+        found_.push_back({kind, std::move(name), folder, LastUsed(folder, inner), store});
 }
 
 std::vector<FoundCache> Finder::Take() &&
@@ -210,9 +203,9 @@ void Finder::ChromiumUserData(const std::string& folder, std::string_view browse
     for (const std::string& profile : Folders(folder)) {
         if (!IsWebCacheName(profile))
             continue;
-        const std::string cache = CacheOfProfile(JoinPath(folder, profile));
-        if (!cache.empty())
-            Add(CacheKind::Chromium, std::string(browser) + " (" + profile + ")", cache, "index-dir");
+        if (const auto cache = CacheOfProfile(JoinPath(folder, profile)))
+            Add(CacheKind::Chromium, std::string(browser) + " (" + profile + ")", cache->folder, "index-dir",
+                cache->store);
     }
 }
 
@@ -238,7 +231,7 @@ void Finder::ChromiumFolder(const std::string& folder, std::string_view path)
         }
     }
     const std::string standard = JoinPath(folder, "Default");
-    if (IsFolder(standard) && !CacheOfProfile(standard).empty())
+    if (IsFolder(standard) && CacheOfProfile(standard))
         ChromiumUserData(folder, path.substr(path.rfind('/') + 1));
 }
 
@@ -277,9 +270,8 @@ void Finder::ConfigRoot(const std::string& root)
     for (const std::string& application : Folders(root)) {
         if (!IsWebCacheName(application))
             continue;
-        const std::string cache = CacheOfProfile(JoinPath(root, application));
-        if (!cache.empty())
-            Add(CacheKind::Chromium, application, cache, "index-dir");
+        if (const auto cache = CacheOfProfile(JoinPath(root, application)))
+            Add(CacheKind::Chromium, application, cache->folder, "index-dir", cache->store);
     }
 }
 

@@ -22,8 +22,8 @@ struct FoundCache {
     // or index-dir (Chromium) folder, microseconds since 1970-01-01 UTC; 0
     // when unknown. Tells the cache in use from those left behind.
     std::int64_t lastUsedMicros = 0;
-    // How a Chromium cache keeps its entries (FindBrowserCaches leaves it at
-    // File; FindUserBrowserCaches tells the formats apart).
+    // How a Chromium cache keeps its entries (ChromiumStoreOf, the rule that
+    // --cache and the search follow too); File for Firefox.
     EntryStore store = EntryStore::File;
 };
 

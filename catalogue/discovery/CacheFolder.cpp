@@ -47,6 +47,9 @@ bool IsFirefoxCache2(const std::string& folder) { return IsFolder(platform::Join
 
 std::optional<EntryStore> ChromiumStoreOf(const std::string& folder)
 {
+    using platform::KindOfPath;
+    using platform::LinkPolicy;
+    using platform::PathKind;
     const auto isFile = [&folder](const char* name) {
         return KindOfPath(platform::JoinPath(folder, name), LinkPolicy::NoFollow) == PathKind::RegularFile;
     };
@@ -56,7 +59,7 @@ std::optional<EntryStore> ChromiumStoreOf(const std::string& folder)
         return EntryStore::Sqlite;
     if (isFile("data_1"))
         return EntryStore::Blockfile;
-    if (IsFolder(platform::JoinPath(folder, "index-dir")))
+    if (KindOfPath(platform::JoinPath(folder, "index-dir"), LinkPolicy::NoFollow) == PathKind::Folder)
         return EntryStore::File;
     bool entry = false;
     platform::ForEachEntry(folder, platform::EntryKind::File, [&entry](int, const char* name) {

@@ -10,12 +10,7 @@
 
 std::vector<FoundCache> FindUserBrowserCaches()
 {
-    std::vector<FoundCache> caches =
-        FindBrowserCaches(platform::HomeFolder(), platform::CacheHome(), platform::ConfigHome());
-    for (FoundCache& cache : caches)
-        if (cache.kind == CacheKind::Chromium)
-            cache.store = ChromiumStoreOf(cache.folder).value_or(EntryStore::File);
-    return caches;
+    return FindBrowserCaches(platform::HomeFolder(), platform::CacheHome(), platform::ConfigHome());
 }
 
 std::vector<FoundCache> FindBrowserCachesEverywhere()

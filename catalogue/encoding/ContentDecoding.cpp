@@ -2,6 +2,7 @@
 
 #include "AsciiText.h"
 #include "DeflateStart.h"
+#include "LittleEndian.h"
 #include "ZstdStart.h"
 
 #define ZLIB_CONST
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace ContentDecoding {
 namespace {
@@ -121,6 +123,11 @@ private:
     std::unique_ptr<BrotliDecoderState, Destroy> state_;
 };
 
+// Decodes the body's first frame, passing over the skippable frames before
+// it (libzstd's streaming call ends at a skippable frame's end as at any
+// other frame's, having given nothing). Their headers are gathered here, a
+// byte at a time if need be, and a frame's magic number handed on to libzstd
+// once it is known not to be a skippable frame's.
 class ZstdDecoder final : public StreamDecoder {
 public:
     ZstdDecoder() : context_(ZSTD_createDCtx())
@@ -129,25 +136,90 @@ public:
             context_.reset();
     }
     bool Ready() const override { return context_ != nullptr; }
-    Step Run(std::span<const unsigned char> in, std::span<unsigned char> out, bool) override
+    Step Run(std::span<const unsigned char> in, std::span<unsigned char> out, bool inputEnds) override
     {
-        ZSTD_inBuffer input{in.data(), in.size(), 0};
-        ZSTD_outBuffer output{out.data(), out.size(), 0};
-        const std::size_t result = ZSTD_decompressStream(context_.get(), &output, &input);
-        Step step{input.pos, output.pos, Step::State::Going};
-        if (ZSTD_isError(result))
-            step.state = Step::State::Failed;
-        // 0: a frame has ended and all of it has been handed out.
-        else if (result == 0)
-            step.state = Step::State::Ended;
+        Step step;
+        while (!inFrame_) {
+            if (skipLeft_ > 0) {
+                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(skipLeft_, in.size() - step.consumed));
+                step.consumed += n;
+                skipLeft_ -= n;
+                if (skipLeft_ > 0)
+                    return Cut(step, inputEnds);
+            }
+            const std::size_t wanted = headerBytes_ >= 4 ? ZstdStart::SkippableHeaderBytes : 4;
+            while (headerBytes_ < wanted && step.consumed < in.size())
+                header_[headerBytes_++] = in[step.consumed++];
+            if (headerBytes_ < wanted) {
+                // Only skippable frames, ended where the body ends: nothing to decode.
+                if (headerBytes_ == 0 && skippedFrames_ > 0 && inputEnds)
+                    step.state = Step::State::Ended;
+                return Cut(step, inputEnds);
+            }
+            if (!ZstdStart::IsSkippableMagic(LoadU32(header_.data()))) {
+                inFrame_ = true;
+                break;
+            }
+            if (headerBytes_ < ZstdStart::SkippableHeaderBytes)
+                continue;
+            skipLeft_ = LoadU32(header_.data() + 4);
+            skippedBytes_ += skipLeft_;
+            headerBytes_ = 0;
+            if (++skippedFrames_ > ZstdStart::MaxSkippableFrames || skippedBytes_ > ZstdStart::MaxSkippedBytes) {
+                step.state = Step::State::Failed;
+                return step;
+            }
+        }
+        // The magic number gathered above goes first.
+        while (headerFed_ < headerBytes_) {
+            const auto r = Decompress(std::span(header_).subspan(headerFed_, headerBytes_ - headerFed_), out, step);
+            if (r.first == 0 || step.state != Step::State::Going)
+                return step;
+            headerFed_ += r.first;
+        }
+        Decompress(in.subspan(step.consumed), out.subspan(step.produced), step, true);
         return step;
     }
 
 private:
+    // Feeds in to libzstd; returns what it took and gave. Counts them into
+    // step when counted (the gathered header was counted as it was taken).
+    std::pair<std::size_t, std::size_t> Decompress(std::span<const unsigned char> in, std::span<unsigned char> out,
+                                                   Step& step, bool counted = false)
+    {
+        ZSTD_inBuffer input{in.data(), in.size(), 0};
+        ZSTD_outBuffer output{out.data(), out.size(), 0};
+        const std::size_t result = ZSTD_decompressStream(context_.get(), &output, &input);
+        if (counted)
+            step.consumed += input.pos;
+        step.produced += output.pos;
+        if (ZSTD_isError(result))
+            step.state = Step::State::Failed;
+        // 0: the frame has ended and all of it has been handed out.
+        else if (result == 0)
+            step.state = Step::State::Ended;
+        return {input.pos, output.pos};
+    }
+
+    // A skippable frame's header or bytes cut off by the body's end.
+    static Step Cut(Step step, bool inputEnds)
+    {
+        if (inputEnds && step.state == Step::State::Going)
+            step.state = Step::State::Failed;
+        return step;
+    }
+
     struct Free {
         void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
     };
     std::unique_ptr<ZSTD_DCtx, Free> context_;
+    bool inFrame_ = false;                // past the skippable frames
+    std::array<unsigned char, ZstdStart::SkippableHeaderBytes> header_{};
+    std::size_t headerBytes_ = 0;         // of header_, gathered
+    std::size_t headerFed_ = 0;           // of header_, handed to libzstd
+    std::uint64_t skipLeft_ = 0;          // of the skippable frame being passed over
+    int skippedFrames_ = 0;
+    std::uint64_t skippedBytes_ = 0;
 };
 
 // What a look at the start of a compressed body reads: enough for a zstd

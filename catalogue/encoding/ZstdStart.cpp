@@ -237,14 +237,27 @@ std::optional<bool> CodeHasSymbol(std::span<const unsigned char> bytes, unsigned
 
 } // namespace
 
+bool IsSkippableMagic(std::uint32_t magic) { return (magic & 0xFFFFFFF0u) == 0x184D2A50u; }
+
 StartVerdict CompareFirst(std::span<const unsigned char> head, unsigned char first)
 {
     constexpr auto undecided = StartVerdict::Undecided;
     const auto verdict = [first](unsigned char actual) {
         return actual == first ? StartVerdict::Undecided : StartVerdict::Differs;
     };
-    // Skippable frames, and frames needing a dictionary, are left to the
-    // decoder.
+    // Skippable frames are passed over while they lie within head; the
+    // frame after them gives the first byte.
+    std::size_t frame = 0;
+    for (int skipped = 0; head.size() - frame >= SkippableHeaderBytes &&
+                          IsSkippableMagic(LoadU32(head.data() + frame));
+         ++skipped) {
+        const std::uint64_t size = LoadU32(head.data() + frame + 4);
+        if (skipped == MaxSkippableFrames || size > head.size() - frame - SkippableHeaderBytes)
+            return undecided;
+        frame += SkippableHeaderBytes + static_cast<std::size_t>(size);
+    }
+    head = head.subspan(frame);
+    // Frames needing a dictionary are left to the decoder.
     if (head.size() < 5 || LoadU32(head.data()) != kFrameMagic)
         return undecided;
     const unsigned descriptor = head[4];

@@ -183,12 +183,8 @@ std::optional<WebCacheEntry> ReadFirefoxEntry(const ByteSource& file, std::strin
 
     WebCacheEntry entry;
     entry.address.assign(*address);
-    if (elements->responseHead) {
-        ResponseHead head = ParseResponseHead(*elements->responseHead);
-        entry.status = head.status;
-        entry.contentType = std::move(head.contentType);
-        entry.contentEncoding = std::move(head.contentEncoding);
-    }
+    if (elements->responseHead)
+        TakeResponseHead(ParseResponseHead(*elements->responseHead), entry);
     entry.bodyOffset = 0;
     entry.bodyLength = bodySize;
     // Past the alternative data's offset the body holds Firefox's own data

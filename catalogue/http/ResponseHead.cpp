@@ -33,7 +33,41 @@ int StatusOf(std::string_view line)
     return code;
 }
 
+// "bytes 0-99/307651" or "bytes 0-99/*"; no value for anything else,
+// "bytes */307651" (a range not satisfied) included.
+std::optional<ContentRange> ContentRangeOf(std::string_view value)
+{
+    constexpr std::string_view unit = "bytes ";
+    if (value.size() < unit.size() || !EqualsIgnoringAsciiCase(value.substr(0, unit.size()), unit))
+        return std::nullopt;
+    value.remove_prefix(unit.size());
+    const std::size_t dash = value.find('-');
+    const std::size_t slash = value.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash)
+        return std::nullopt;
+    const auto first = platform::ParseDecimalDigits(value.substr(0, dash));
+    const auto last = platform::ParseDecimalDigits(value.substr(dash + 1, slash - dash - 1));
+    if (!first || !last || *first > *last)
+        return std::nullopt;
+    ContentRange range{*first, *last, std::nullopt};
+    if (const std::string_view length = value.substr(slash + 1); length != "*") {
+        range.completeLength = platform::ParseDecimalDigits(length);
+        if (!range.completeLength)
+            return std::nullopt;
+    }
+    return range;
+}
+
 } // namespace
+
+void TakeResponseHead(ResponseHead&& head, WebCacheEntry& entry)
+{
+    entry.status = head.status;
+    entry.contentType = std::move(head.contentType);
+    entry.contentEncoding = std::move(head.contentEncoding);
+    entry.contentLength = head.contentLength;
+    entry.contentRange = head.contentRange;
+}
 
 ResponseHead ParseResponseHead(std::string_view text)
 {
@@ -41,6 +75,8 @@ ResponseHead ParseResponseHead(std::string_view text)
     bool first = true;
     bool haveType = false;
     bool haveEncoding = false;
+    bool haveLength = false;
+    bool haveRange = false;
     while (!text.empty()) {
         std::size_t end = 0;
         while (end < text.size() && text[end] != '\n' && text[end] != '\0')
@@ -65,6 +101,12 @@ ResponseHead ParseResponseHead(std::string_view text)
             for (char& c : head.contentEncoding)
                 c = AsciiLower(c);
             haveEncoding = true;
+        } else if (!haveLength && EqualsIgnoringAsciiCase(name, "Content-Length")) {
+            head.contentLength = platform::ParseDecimalDigits(value);
+            haveLength = true;
+        } else if (!haveRange && EqualsIgnoringAsciiCase(name, "Content-Range")) {
+            head.contentRange = ContentRangeOf(value);
+            haveRange = true;
         }
     }
     return head;

@@ -29,9 +29,24 @@ std::optional<WebCacheEntry> ReadBrowserCacheEntry(CacheKind kind, const ByteSou
     return std::nullopt;
 }
 
+bool HoldsWholeBody(const WebCacheEntry& entry)
+{
+    if (entry.truncated)
+        return false;
+    // Stored as sent: the Content-Length counts the encoded bytes too.
+    if (entry.contentLength && entry.bodyLength < *entry.contentLength)
+        return false;
+    if (entry.status != 206)
+        return true;
+    // A partial response is whole only when its range is the whole resource.
+    const auto& range = entry.contentRange;
+    return range && range->completeLength && *range->completeLength != 0 && range->first == 0 &&
+           range->last == *range->completeLength - 1 && entry.bodyLength >= *range->completeLength;
+}
+
 bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file)
 {
-    if (entry.status < 200 || entry.status > 299 || entry.truncated)
+    if (entry.status < 200 || entry.status > 299 || !HoldsWholeBody(entry))
         return false;
     const auto encoding = ContentDecoding::EncodingOf(entry.contentEncoding);
     if (encoding == ContentDecoding::Encoding::Unsupported)

@@ -23,9 +23,16 @@ inline constexpr std::uint64_t MaxDecodedBodyBytes = std::uint64_t{256} * 1024 *
 // damaged, half-written or of a version not understood.
 std::optional<WebCacheEntry> ReadBrowserCacheEntry(CacheKind kind, const ByteSource& file);
 
-// True when the entry is a picture: a 2xx response whose body, once its
-// Content-Encoding is undone, starts with the PNG signature. Decodes no more
-// of the body than those eight bytes need. A truncated body is no picture.
+// True when the stored body is the whole response: not marked truncated by
+// the browser, not shorter than the response's own Content-Length (counted as
+// stored, before decoding: a download cut off mid-way), and, for a partial
+// response (206), with a Content-Range that covers the whole resource
+// ("bytes 0-<N-1>/<N>") and all N bytes stored.
+bool HoldsWholeBody(const WebCacheEntry& entry);
+
+// True when the entry is a picture: a 2xx response that HoldsWholeBody and
+// whose body, once its Content-Encoding is undone, starts with the PNG
+// signature. Decodes no more of the body than those eight bytes need.
 bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file);
 
 // The decoded body of a browser-cache record, read afresh from its file, in

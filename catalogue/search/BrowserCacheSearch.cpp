@@ -3,6 +3,7 @@
 #include "BlockfileCache.h"
 #include "BrowserCacheEntry.h"
 #include "BufferedEntryFile.h"
+#include "CacheSkips.h"
 #include "FolderStream.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
@@ -114,7 +115,7 @@ bool IsEntryName(CacheKind kind, std::string_view name)
 }
 
 // Every entry file of a Firefox cache or a Chromium Simple Cache.
-bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest)
+bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest, CacheSkips& skips)
 {
     const LastUseTimes times(kind, cacheFolder);
     return platform::ForEachEntry(EntriesFolder(kind, cacheFolder), platform::EntryKind::File,
@@ -129,6 +130,8 @@ bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest
         if (!file.IsOpen())
             return true;
         auto entry = ReadBrowserCacheEntry(kind, file);
+        if (entry)
+            skips.Count(entry->recordFault);
         if (!entry || !IsPictureEntry(*entry, file))
             return true;
         Found found{entry->lastUsedMicros, name, std::move(*entry)};
@@ -142,15 +145,16 @@ bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest
 }
 
 // Every entry of a Chromium cache kept in blockfile or SQLite form.
-bool CollectStored(EntryStore store, const std::string& cacheFolder, Newest& newest)
+bool CollectStored(EntryStore store, const std::string& cacheFolder, Newest& newest, CacheSkips& skips)
 {
-    const StoredEntryVisit visit = [&newest](const StoredEntry& stored) {
+    const StoredEntryVisit visit = [&newest, &skips](const StoredEntry& stored) {
+        skips.Count(stored.entry.recordFault);
         if (IsPictureEntry(stored.entry, stored.body))
             newest.Offer(Found{stored.LastUsedMicros(), stored.id, stored.entry});
         return true;
     };
-    return store == EntryStore::Blockfile ? ForEachBlockfileEntry(cacheFolder, visit)
-                                          : ForEachSqliteEntry(cacheFolder, visit);
+    return store == EntryStore::Blockfile ? ForEachBlockfileEntry(cacheFolder, visit, nullptr, &skips)
+                                          : ForEachSqliteEntry(cacheFolder, visit, nullptr, &skips);
 }
 
 void Record(std::int16_t slot, const std::string& folder, Found&& found, CacheKind kind, EntryStore store)
@@ -189,12 +193,13 @@ MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::stri
     // others by their id within the cache folder.
     const std::string folder = store == EntryStore::File ? EntriesFolder(kind, cacheFolder) : cacheFolder;
     Newest newest;
+    CacheSkips skips;
     bool readable = false;
     {
         platform::ScopedHourglass hourglass;
         MAinModule::ImageCount = 0;
-        readable = store == EntryStore::File ? CollectFiles(kind, cacheFolder, newest)
-                                             : CollectStored(store, cacheFolder, newest);
+        readable = store == EntryStore::File ? CollectFiles(kind, cacheFolder, newest, skips)
+                                             : CollectStored(store, cacheFolder, newest, skips);
         for (Found& found : newest.Take()) {
             ++MAinModule::ImageCount;
             Record(MAinModule::ImageCount, folder, std::move(found), kind, store);
@@ -206,5 +211,8 @@ MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::stri
     }
     if (newest.Total() > MAinModule::MaxImages)
         platform::MsgBox(NewestListedText(newest.Total()), platform::vbInformation, "Information");
+    // What could not be read, in one box, as for a Wine cache's unread folders.
+    if (!skips.Empty())
+        platform::MsgBox(CacheSkipsText(skips), platform::vbExclamation, "Warning");
     return MAinModule::SearchOutcome::Searched;
 }

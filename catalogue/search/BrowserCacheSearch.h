@@ -15,8 +15,9 @@ std::string EntriesFolder(CacheKind kind, const std::string& cacheFolder);
 // Reads every entry of the cache and records the pictures in slots 1 to
 // 500, the most recently used first (ties by file name or id); when there
 // are more, the newest 500. The cache is only read. Shows the hourglass
-// while it runs; tells the user when the cache cannot be read and when more
-// pictures were found than the table holds. Returns how it ended.
+// while it runs; tells the user when the cache cannot be read, when more
+// pictures were found than the table holds, and, in one warning, what part
+// of the cache it could not read (CacheSkips). Returns how it ended.
 MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::string& cacheFolder,
                                                  EntryStore store = EntryStore::File);
 

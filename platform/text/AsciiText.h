@@ -33,6 +33,10 @@ constexpr int HexDigitValue(char c)
     return -1;
 }
 
+// The value of text when it is one or more ASCII digits and nothing else (no
+// sign, no blank, no "0x") and fits 64 bits; no value otherwise.
+std::optional<std::uint64_t> ParseDecimalDigits(std::string_view text);
+
 // The number that digits spells: 1 to 16 lower-case hex digits and nothing
 // else, as the names and ids that caches write; no value otherwise.
 std::optional<std::uint64_t> ParseLowerHex(std::string_view digits);

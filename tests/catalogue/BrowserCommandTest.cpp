@@ -7,6 +7,7 @@
 #include "PngFixture.h"
 #include "ProgramRun.h"
 #include "SimpleCacheFixture.h"
+#include "SqliteCacheFixture.h"
 #include "TempDir.h"
 #include "WinePrefixFixture.h"
 
@@ -93,6 +94,27 @@ TEST_F(BrowserCommandTest, ListAndExportTakeABrowserCache)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, target.Path() + "/pics.test.png\n");
     EXPECT_EQ(ReadAll(target.Path() + "/pics.test.png"), std::string(picture.begin(), picture.end()));
+}
+
+// What the search could not read is a warning on standard error: the
+// pictures it could read are listed and the exit status stays 0.
+TEST_F(BrowserCommandTest, ListWarnsOfADamagedShardAndListsTheRest)
+{
+    const std::string folder = home.Path() + "/sql";
+    std::vector<sqlitecachefixture::Shard> shards(2);
+    for (std::size_t i = 0; i < shards.size(); ++i)
+        shards[i].resources.push_back(sqlitecachefixture::MakeResource(
+            "1/0/_dk_http://pics.test http://pics.test http://pics.test/" + std::to_string(i) + ".png", {}, picture));
+    ASSERT_TRUE(sqlitecachefixture::WriteCacheFolder(folder, shards));
+    {
+        std::fstream shard(folder + "/sqldb1", std::ios::binary | std::ios::in | std::ios::out);
+        shard.write("sixteen bytes...", 16);
+    }
+    const ProgramOutcome run = RunCli({"list", "--cache", folder});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "1\tsqldb0:1\t" + folder + "\t" + folder + "/sqldb0:1\n");
+    EXPECT_EQ(run.err, "Warning: Part of the cache could not be read; the images in it are not listed:\n"
+                       "sqldb1: file is not a database\n");
 }
 
 TEST_F(BrowserCommandTest, AFolderWithoutACacheIsRefused)

@@ -1,11 +1,15 @@
 #include "CacheFinder.h"
 
+#include "CacheSearch.h"
+
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,6 +143,43 @@ TEST(CacheFinder, FindsEachBrowserFamilyInItsKnownPlaces)
         {"C Slack", ".var/app/com.slack.Slack/config/Slack/Cache/Cache_Data"},
     };
     EXPECT_EQ(Found(home), expected);
+}
+
+// The look over the machine and a folder named with --cache follow one rule:
+// a cache listed is one --cache takes, in the same format.
+TEST(CacheFinder, ListsAChromiumCacheExactlyWhenItsFolderIsTaken)
+{
+    FixtureHome home;
+    const struct {
+        const char* application;
+        std::vector<std::pair<const char*, const char*>> files;
+        std::optional<EntryStore> store;
+    } cases[] = {
+        {"Simple", {{"index", "x"}, {"index-dir/the-real-index", "x"}}, EntryStore::File},
+        {"SimpleOld", {{"index", "x"}, {"8b4ac06beba1236f_0", "x"}}, EntryStore::File},
+        {"Blockfile", {{"index", "x"}, {"data_1", "x"}}, EntryStore::Blockfile},
+        {"Sqlite", {{"index", "SQLCache with more"}, {"sqldb0", "x"}}, EntryStore::Sqlite},
+        {"SqliteUnmarked", {{"index", "x"}, {"sqldb0", "x"}}, std::nullopt},
+        {"IndexAlone", {{"index", "x"}}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        for (const auto& [name, text] : c.files)
+            home.File(std::string(".config/") + c.application + "/Cache/Cache_Data/" + name, text);
+
+    const std::vector<FoundCache> found = FindBrowserCaches(home.Root(), "", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.application);
+        const std::string folder = home.Path(std::string(".config/") + c.application + "/Cache/Cache_Data");
+        const auto listed = std::find_if(found.begin(), found.end(),
+                                         [&](const FoundCache& cache) { return cache.folder == folder; });
+        const auto taken = IdentifyCacheFolder(folder);
+        ASSERT_EQ(listed != found.end(), c.store.has_value());
+        ASSERT_EQ(taken.has_value(), c.store.has_value());
+        if (c.store) {
+            EXPECT_EQ(listed->store, *c.store);
+            EXPECT_EQ(taken->store, *c.store);
+        }
+    }
 }
 
 TEST(CacheFinder, TakesTheXdgFoldersWhenSet)

@@ -62,9 +62,9 @@ TEST(ChromiumResponseInfo, ReadsStatusTypesTimeAndTruncationInEveryRecordLayout)
         c.change(response);
         const auto info = ParseChromiumResponseInfo(fx::ResponseRecord(response));
         ASSERT_TRUE(info.has_value());
-        EXPECT_EQ(info->status, c.status);
-        EXPECT_EQ(info->contentType, c.type);
-        EXPECT_EQ(info->contentEncoding, c.encoding);
+        EXPECT_EQ(info->head.status, c.status);
+        EXPECT_EQ(info->head.contentType, c.type);
+        EXPECT_EQ(info->head.contentEncoding, c.encoding);
         EXPECT_EQ(info->truncated, c.truncated);
         // The response time, never the request time or the original response time.
         EXPECT_EQ(info->responseTimeMicros, 1'797'129'509'000'000);
@@ -101,7 +101,11 @@ TEST(ChromiumResponseInfo, RefusesRecordsWhoseLengthsOrVersionLie)
         fx::RecordLayout layout;
         Bytes bytes = fx::ResponseRecord(Png(), &layout);
         c.damage(bytes, layout);
-        EXPECT_FALSE(ParseChromiumResponseInfo(bytes).has_value());
+        ResponseRecordFault fault = ResponseRecordFault::None;
+        EXPECT_FALSE(ParseChromiumResponseInfo(bytes, &fault).has_value());
+        // A version not known is told apart from damage.
+        EXPECT_EQ(fault, std::string(c.name).starts_with("version ") ? ResponseRecordFault::UnknownVersion
+                                                                    : ResponseRecordFault::Damaged);
     }
 }
 

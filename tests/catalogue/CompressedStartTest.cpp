@@ -214,6 +214,43 @@ TEST(CompressedStart, DamagedStreamsAreNeverRuledOutWrongly)
     }
 }
 
+// Skippable frames before the first frame: the look passes over those within
+// its bytes, as the decoder does, and leaves the rest to the decoder.
+TEST(CompressedStart, ZstdSkippableFramesArePassedOverAsTheDecoderPassesThem)
+{
+    const auto skippable = [](std::size_t size, int times) {
+        Bytes frames;
+        for (int i = 0; i < times; ++i) {
+            frames.insert(frames.end(), {0x5A, 0x2a, 0x4d, 0x18});
+            for (int shift = 0; shift < 32; shift += 8)
+                frames.push_back(static_cast<unsigned char>(size >> shift));
+            frames.resize(frames.size() + size, 0x89);
+        }
+        return frames;
+    };
+    const struct {
+        const char* name;
+        Bytes frames;
+        bool withinLook;  // the look sees past them
+    } prefixes[] = {
+        {"one empty", skippable(0, 1), true},
+        {"one of 40 bytes", skippable(40, 1), true},
+        {"sixteen", skippable(2, 16), true},
+        {"seventeen", skippable(2, 17), false},
+        {"one past the look", skippable(600, 1), false},
+    };
+    for (const auto& p : prefixes) {
+        SCOPED_TRACE(p.name);
+        for (const int level : {1, 19}) {
+            const Compressed picture{Encoding::Zstd, Joined(p.frames, Zstd(Joined(kSignature, Text(3000, 8)), level, true)), ""};
+            const Compressed page{Encoding::Zstd, Joined(p.frames, Zstd(Text(3000, 9), level, true)), ""};
+            EXPECT_EQ(DecodesToSignature(picture.encoding, picture.bytes), std::string(p.name) != "seventeen");
+            EXPECT_EQ(Look(picture), StartVerdict::Undecided);
+            EXPECT_EQ(Look(page), p.withinLook ? StartVerdict::Differs : StartVerdict::Undecided);
+        }
+    }
+}
+
 TEST(CompressedStart, OtherEncodingsAndEmptyBodiesAreLeftToTheDecoder)
 {
     const Bytes text = Text(100, 5);

@@ -251,6 +251,30 @@ Bytes Concat(Bytes a, const Bytes& b)
     return a;
 }
 
+// A zstd skippable frame of size bytes (magic 0x184D2A50 + low).
+Bytes Skippable(std::size_t size, unsigned char low = 0)
+{
+    Bytes frame = {static_cast<unsigned char>(0x50 + low), 0x2a, 0x4d, 0x18};
+    for (int shift = 0; shift < 32; shift += 8)
+        frame.push_back(static_cast<unsigned char>(size >> shift));
+    frame.resize(frame.size() + size, 0xEE);
+    return frame;
+}
+
+Bytes FirstBytes(Bytes bytes, std::size_t n)
+{
+    bytes.resize(n);
+    return bytes;
+}
+
+Bytes Repeated(const Bytes& bytes, int times)
+{
+    Bytes all;
+    for (int i = 0; i < times; ++i)
+        all = Concat(all, bytes);
+    return all;
+}
+
 TEST(ContentDecoding, TellsCorruptFromValidInput)
 {
     const Bytes body = SampleBody(5000, 11);
@@ -286,6 +310,25 @@ TEST(ContentDecoding, TellsCorruptFromValidInput)
         {"zstd, then other bytes", Encoding::Zstd, Concat(zstd, junk), DecodeStatus::Complete, body},
         {"br, then other bytes", Encoding::Brotli, Concat(contentencoder::Encode(Wrapping::Brotli, body), junk),
          DecodeStatus::Complete, body},
+        // Skippable frames before the first frame are passed over, up to a bound.
+        {"zstd after a skippable frame", Encoding::Zstd, Concat(Skippable(20, 0xF), zstd), DecodeStatus::Complete, body},
+        {"zstd after an empty skippable frame", Encoding::Zstd, Concat(Skippable(0), zstd), DecodeStatus::Complete, body},
+        {"zstd after a skippable header across the first read", Encoding::Zstd,
+         Concat(Concat(Skippable(4084), Skippable(3)), zstd), DecodeStatus::Complete, body},
+        {"zstd after 16 skippable frames", Encoding::Zstd, Concat(Repeated(Skippable(1), 16), zstd),
+         DecodeStatus::Complete, body},
+        {"zstd after 17 skippable frames", Encoding::Zstd, Concat(Repeated(Skippable(1), 17), zstd),
+         DecodeStatus::Corrupt},
+        {"zstd after 1 MiB skipped", Encoding::Zstd, Concat(Skippable(1 << 20), zstd), DecodeStatus::Complete, body},
+        {"zstd after 1 MiB and a byte skipped", Encoding::Zstd, Concat(Skippable((1 << 20) + 1), zstd),
+         DecodeStatus::Corrupt},
+        {"only a skippable frame", Encoding::Zstd, Skippable(5), DecodeStatus::Complete, {}},
+        {"a skippable frame cut short", Encoding::Zstd, FirstBytes(Skippable(5), 12),
+         DecodeStatus::Corrupt},
+        {"a skippable header cut short", Encoding::Zstd, FirstBytes(Skippable(0), 6),
+         DecodeStatus::Corrupt},
+        {"zstd magic cut short after a skippable frame", Encoding::Zstd, Concat(Skippable(0), FirstBytes(zstd, 2)),
+         DecodeStatus::Corrupt},
     };
     for (const auto& c : cases) {
         DecodeStatus status{};

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -229,16 +230,19 @@ TEST(SimpleCache, RefusesEveryCutOfAnEntry)
 }
 
 // The body stays where the end records put it when only the response record
-// is damaged: it may still be a picture.
+// is damaged, and the entry says why its record could not be read, so that
+// the search can count it.
 TEST(SimpleCache, KeepsTheBodyOfAnEntryWhoseResponseRecordIsDamaged)
 {
     using R = fx::RecordLayout;
-    const std::function<void(Bytes&, std::size_t, const R&)> damages[] = {
-        [](Bytes& b, std::size_t at, const R& r) { fx::PutU32(b, at, U32(r.end)); },                      // payload size lies
-        [](Bytes& b, std::size_t at, const R& r) { fx::PutU32(b, at + r.headersLength, 0xFFFFFFF0u); },  // text length lies
-        [](Bytes& b, std::size_t at, const R& r) { b[at + r.flags] = 9; },                               // unknown version
+    using Fault = ResponseRecordFault;
+    const std::pair<std::function<void(Bytes&, std::size_t, const R&)>, Fault> damages[] = {
+        {[](Bytes& b, std::size_t at, const R& r) { fx::PutU32(b, at, U32(r.end)); }, Fault::Damaged},  // payload size lies
+        {[](Bytes& b, std::size_t at, const R& r) { fx::PutU32(b, at + r.headersLength, 0xFFFFFFF0u); },
+         Fault::Damaged},                                                                                // text length lies
+        {[](Bytes& b, std::size_t at, const R& r) { b[at + r.flags] = 9; }, Fault::UnknownVersion},
     };
-    for (const auto& damage : damages) {
+    for (const auto& [damage, fault] : damages) {
         const fx::Entry fixture = PngEntry();
         fx::EntryLayout layout;
         Bytes bytes = fx::BuildEntry(fixture, &layout);
@@ -253,6 +257,7 @@ TEST(SimpleCache, KeepsTheBodyOfAnEntryWhoseResponseRecordIsDamaged)
         EXPECT_EQ(entry->status, 0);
         EXPECT_EQ(entry->contentType, "");
         EXPECT_EQ(entry->lastUsedMicros, 0);
+        EXPECT_EQ(entry->recordFault, fault);
     }
 }
 

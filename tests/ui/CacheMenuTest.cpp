@@ -9,6 +9,7 @@
 #include "MessageBox.h"
 #include "PngFixture.h"
 #include "ScopedEnv.h"
+#include "SimpleCacheFixture.h"
 #include "TempDir.h"
 #include "UiTestSupport.h"
 #include "WinePrefixFixture.h"
@@ -149,6 +150,33 @@ TEST_F(CacheMenuTest, WithoutAPrefixTheBrowserCacheIsSearched)
     Child<QPushButton>(form, "PreviewButton").click();
     EXPECT_EQ(Child<QWidget>(form, "PreviewPicture").size(), QSize(7, 5));
     EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// What the search could not read is told in one warning box after it; the
+// pictures it could read are listed.
+TEST_F(CacheMenuTest, SearchWarnsOnceOfWhatItCouldNotRead)
+{
+    prefix.MakeCache("cache");
+    std::vector<simplecachefixture::FolderEntry> entries(3);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].entry.key = "1/0/_dk_http://pics.test http://pics.test http://pics.test/" + std::to_string(i) + ".png";
+        entries[i].entry.body = pngfixture::Encode({.width = 4, .height = 3, .seed = static_cast<std::uint32_t>(i)});
+    }
+    entries[1].entry.response.version = 4;
+    entries[2].entry.response.version = 4;
+    ASSERT_TRUE(simplecachefixture::WriteCacheFolder(home.Path() + "/.cache/chromium/Default/Cache/Cache_Data", entries));
+    MainForm form;
+    Item(form, "Chromium (Default)").trigger();
+
+    Child<QPushButton>(form, "SearchButton").click();
+
+    EXPECT_EQ(Child<CheckListBox>(form, "ImageList").count(), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], (platform::RecordingMessageBox::Entry{
+                                  "Part of the cache could not be read; the images in it are not listed:\r"
+                                  "2 entries skipped: their response records are of a version Glintrove does not "
+                                  "know.\r",
+                                  platform::vbExclamation, "Warning"}));
 }
 
 TEST_F(CacheMenuTest, TheChoiceIsKeptBetweenRuns)

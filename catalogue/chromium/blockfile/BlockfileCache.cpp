@@ -78,7 +78,12 @@ struct ReadEntry {
 // an entry address is followed once at most, whichever chain reaches it.
 class Walk {
 public:
-    Walk(const BlockfileOpener& open, std::uint32_t tableLength) : files_(open), mask_(tableLength - 1) {}
+    // skips (when given) hears of the files that cannot be read and counts
+    // the entries that chains name but that cannot be read.
+    Walk(const BlockfileOpener& open, std::uint32_t tableLength, CacheSkips* skips = nullptr)
+        : files_(open, skips), mask_(tableLength - 1), skips_(skips)
+    {
+    }
 
     // The blocks of the entry at address; empty when it is not an entry
     // address or its blocks cannot be read.
@@ -124,11 +129,17 @@ public:
     // ending each chain where Chain would. False when the visit stopped the walk.
     bool Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit);
 
+    // An entry in the normal state that holds a response (not another's sparse data).
+    static bool IsResponse(std::span<const unsigned char> entry)
+    {
+        return U32(entry, kEntryState) == kStateNormal && (U32(entry, kEntryFlags) & kFlagChildEntry) == 0;
+    }
+
     // The entry in entry's blocks when it is in the normal state and its
     // key and body can be read.
     std::optional<ReadEntry> Read(const BlockfileAddress& address, std::span<const unsigned char> entry)
     {
-        if (U32(entry, kEntryState) != kStateNormal || (U32(entry, kEntryFlags) & kFlagChildEntry))
+        if (!IsResponse(entry))
             return std::nullopt;
         const auto key = Key(entry);
         if (!key)
@@ -150,13 +161,7 @@ public:
         }
         read.id = BlockfileEntryId(address.value);
         read.entry.address.assign(url);
-        if (auto info = Response(entry)) {
-            read.entry.status = info->status;
-            read.entry.contentType = std::move(info->contentType);
-            read.entry.contentEncoding = std::move(info->contentEncoding);
-            read.entry.lastUsedMicros = info->responseTimeMicros;
-            read.entry.truncated = info->truncated;
-        }
+        Response(entry, read.entry);
         read.address = address;
         read.rankings = U32(entry, kEntryRankings);
         read.responseTime = read.entry.lastUsedMicros;
@@ -237,22 +242,31 @@ private:
         return key;
     }
 
-    std::optional<ChromiumResponseInfo> Response(std::span<const unsigned char> entry)
+    // What the response record (stream 0) says, into read.
+    void Response(std::span<const unsigned char> entry, WebCacheEntry& read)
     {
         const std::uint32_t size = U32(entry, kEntryDataSizes);
-        if (size == 0 || size > MaxBlockfileStream0Bytes)
-            return std::nullopt;
-        const auto place = LocateData(U32(entry, kEntryDataAddresses), size);
-        if (!place)
-            return std::nullopt;
-        std::vector<unsigned char> record(size);
-        if (!place->file->ReadAt(place->offset, record.data(), record.size()))
-            return std::nullopt;
-        return ParseChromiumResponseInfo(record);
+        if (size == 0)
+            return;
+        const auto place = size <= MaxBlockfileStream0Bytes ? LocateData(U32(entry, kEntryDataAddresses), size)
+                                                           : std::nullopt;
+        std::vector<unsigned char> record(place ? size : 0);
+        if (!place || !place->file->ReadAt(place->offset, record.data(), record.size())) {
+            read.recordFault = ResponseRecordFault::Damaged;
+            return;
+        }
+        TakeChromiumResponseRecord(record, read);
+    }
+
+    void CountDamaged()
+    {
+        if (skips_)
+            ++skips_->damagedEntries;
     }
 
     BlockfileFiles files_;
     std::uint32_t mask_;
+    CacheSkips* skips_;
     std::map<std::uint32_t, std::vector<std::uint64_t>> seen_;  // block file -> a bit per first block
     std::array<unsigned char, kEntryMaxBytes> entry_{};
 };
@@ -276,16 +290,28 @@ bool Walk::Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit)
                                                               : a.bucket < b.bucket;
         });
         for (const ChainLink& link : links) {
+            // An address that names no readable entry ends its chain: the
+            // entries it would have led to are lost, and counted as one.
             const auto address = DecodeBlockfileAddress(link.address);
-            if (!address || Seen(*address))
+            if (!address) {
+                CountDamaged();
+                continue;
+            }
+            if (Seen(*address))
                 continue;
             const auto entry = EntryBlocks(*address);
-            if (entry.empty() || BucketOf(entry) != link.bucket)
+            if (entry.empty()) {
+                CountDamaged();
+                continue;
+            }
+            if (BucketOf(entry) != link.bucket)
                 continue;
             MarkSeen(*address);
             if (const std::uint32_t following = U32(entry, kEntryNext); following != 0)
                 next.push_back({link.bucket, following});
             auto read = Read(*address, entry);
+            if (!read && IsResponse(entry))
+                CountDamaged();
             if (read && !Visit(*this, *read, visit)) {
                 links.clear();
                 return false;
@@ -329,13 +355,14 @@ std::unique_ptr<ByteSource> OpenIndex(const BlockfileOpener& open, std::uint32_t
 
 } // namespace
 
-bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit& visit, std::string* why)
+bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit& visit, std::string* why,
+                             CacheSkips* skips)
 {
     std::uint32_t length = 0;
     const std::unique_ptr<ByteSource> index = OpenIndex(open, length, why);
     if (!index)
         return false;
-    Walk walk(open, length);
+    Walk walk(open, length, skips);
     std::vector<ChainLink> batch;
     batch.reserve(kBatchLinks);
     std::vector<unsigned char> chunk(std::min<std::size_t>(length, kTableChunk) * 4);
@@ -344,6 +371,8 @@ bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit
         if (!index->ReadAt(kIndexHeaderBytes + start * 4, chunk.data(), count * 4)) {
             // The chains already taken from the table are still walked.
             walk.Chains(batch, visit);
+            if (skips)
+                skips->AddFile("index", "could not be read to its end");
             return Refuse(why, "the index could not be read to its end");
         }
         for (std::size_t i = 0; i < count; ++i) {
@@ -399,9 +428,10 @@ bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, co
     return true;
 }
 
-bool ForEachBlockfileEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why)
+bool ForEachBlockfileEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why,
+                           CacheSkips* skips)
 {
-    return ForEachBlockfileEntryIn(FolderOpener(cacheFolder), visit, why);
+    return ForEachBlockfileEntryIn(FolderOpener(cacheFolder), visit, why, skips);
 }
 
 bool WithBlockfileEntry(const std::string& cacheFolder, const std::string& id, const StoredEntryVisit& visit,

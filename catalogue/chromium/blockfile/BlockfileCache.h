@@ -46,8 +46,13 @@ inline constexpr std::uint32_t MaxBlockfileStream0Bytes = 1u << 20;
 // Files are opened without following links and only when regular. Returns
 // false, with *why, when the folder holds no readable blockfile index (or
 // its table could not be read to its end); true otherwise, also when the
-// visit stopped the walk.
-bool ForEachBlockfileEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why = nullptr);
+// visit stopped the walk. skips (when given) hears of the files an entry
+// needed that could not be read (a damaged or missing data_N or f_xxxxxx,
+// an index cut short) and counts the entries in the normal state that could
+// not be read, and each chain cut off by an address that names no readable
+// entry, as damaged.
+bool ForEachBlockfileEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why = nullptr,
+                           CacheSkips* skips = nullptr);
 
 // Visits once the entry ForEachBlockfileEntry gave with that id, read again
 // from the files: id must be an entry address that the chain of its own
@@ -58,6 +63,7 @@ bool WithBlockfileEntry(const std::string& cacheFolder, const std::string& id, c
                         std::string* why = nullptr);
 
 // The same over files handed out by open ("index", "data_N", "f_xxxxxx").
-bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit& visit, std::string* why = nullptr);
+bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit& visit, std::string* why = nullptr,
+                             CacheSkips* skips = nullptr);
 bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, const StoredEntryVisit& visit,
                           std::string* why = nullptr);

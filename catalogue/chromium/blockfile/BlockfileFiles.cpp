@@ -38,16 +38,25 @@ const BlockfileFiles::BlockFile& BlockfileFiles::Open(std::uint32_t number)
     if (const auto found = blockFiles_.find(number); found != blockFiles_.end())
         return found->second;
     BlockFile& file = blockFiles_[number];
-    std::unique_ptr<ByteSource> source = open_("data_" + std::to_string(number));
+    const std::string name = "data_" + std::to_string(number);
+    std::unique_ptr<ByteSource> source = open_(name);
     std::array<unsigned char, kHeaderRead> header{};
-    if (!source || source->Size() < kBlockfileHeaderBytes || !source->ReadAt(0, header.data(), header.size()))
+    if (!source) {
+        Unreadable(name, "missing, or not a regular file that can be opened");
         return file;
+    }
+    if (source->Size() < kBlockfileHeaderBytes || !source->ReadAt(0, header.data(), header.size())) {
+        Unreadable(name, "shorter than a block file's header, or cannot be read");
+        return file;
+    }
     const std::uint32_t version = U32(header, kHeaderVersion);
     const std::uint32_t thisFile = U32(header, kHeaderThisFile) & 0xFFFFu;
     const std::uint32_t blockSize = U32(header, kHeaderBlockSize);
     if (U32(header, 0) != kBlockMagic || (version != kBlockVersion2 && version != kBlockVersion3) ||
-        thisFile != number || !IsBlockSize(blockSize))
+        thisFile != number || !IsBlockSize(blockSize)) {
+        Unreadable(name, "its header is not that of a block file of this cache (damaged)");
         return file;
+    }
     file.blockSize = blockSize;
     // A file cut short (a browser killed while it grew the file) still holds
     // the blocks before the cut.
@@ -67,8 +76,10 @@ std::optional<BlockfilePlace> BlockfileFiles::Locate(const BlockfileAddress& add
     BlockfilePlace place;
     if (!address.InBlockFile()) {
         place.owned = open_(address.FileName());
-        if (!place.owned)
+        if (!place.owned) {
+            Unreadable(address.FileName(), "missing, or not a regular file that can be opened");
             return std::nullopt;
+        }
         place.file = place.owned.get();
         place.capacity = place.owned->Size();
         return place;

@@ -7,6 +7,7 @@
 
 #include "BlockfileAddress.h"
 #include "ByteSource.h"
+#include "CacheSkips.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,9 @@ struct BlockfilePlace {
 
 class BlockfileFiles {
 public:
-    explicit BlockfileFiles(const BlockfileOpener& open) : open_(open) {}
+    // skips (when given) is told of each file that an address names and that
+    // cannot be read: missing, or not a block file of this cache.
+    explicit BlockfileFiles(const BlockfileOpener& open, CacheSkips* skips = nullptr) : open_(open), skips_(skips) {}
 
     // The bytes address spans: no value when its file is missing, is not a
     // block file of the address's kind (magic, version, number and block
@@ -45,6 +48,13 @@ private:
     };
     const BlockFile& Open(std::uint32_t number);
 
+    void Unreadable(const std::string& name, const char* reason)
+    {
+        if (skips_)
+            skips_->AddFile(name, reason);
+    }
+
     const BlockfileOpener& open_;
+    CacheSkips* skips_;
     std::map<std::uint32_t, BlockFile> blockFiles_;
 };

@@ -94,14 +94,7 @@ std::optional<WebCacheEntry> ReadSimpleCacheEntry(const ByteSource& file, std::s
     entry.address.assign(address);
     entry.bodyOffset = record + keyLength;
     entry.bodyLength = bodyEnd - entry.bodyOffset;
-    const auto stream0 = std::span<const unsigned char>(trailerBytes).subspan(record, stream0Size);
-    if (auto info = ParseChromiumResponseInfo(stream0)) {
-        entry.status = info->status;
-        entry.contentType = std::move(info->contentType);
-        entry.contentEncoding = std::move(info->contentEncoding);
-        entry.lastUsedMicros = info->responseTimeMicros;
-        entry.truncated = info->truncated;
-    }
+    TakeChromiumResponseRecord(std::span<const unsigned char>(trailerBytes).subspan(record, stream0Size), entry);
     return entry;
 }
 

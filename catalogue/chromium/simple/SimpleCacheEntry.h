@@ -24,11 +24,13 @@ inline constexpr std::uint32_t MaxSimpleCacheKeyBytes = 1u << 20;
 inline constexpr std::uint32_t MaxSimpleCacheStream0Bytes = 1u << 20;
 
 // The entry in file: its address (from the key), the body's place, and what
-// the response record says. When the record itself cannot be read, the entry
-// is still given, with status 0, no types and no time, since its body may
-// still be a picture. lastUsedMicros is the response time; the index may know
-// a later use. No value (and *why, when given, set) when the file is not a
-// whole entry.
+// the response record says. When the record itself cannot be read (damaged,
+// or of a version not known), the entry is still given, with status 0, no
+// types and no time, and recordFault saying why: it is no picture, since
+// without the record its status and completeness are unknown, but the search
+// counts it for the user. lastUsedMicros is the response time; the index may
+// know a later use. No value (and *why, when given, set) when the file is not
+// a whole entry.
 std::optional<WebCacheEntry> ReadSimpleCacheEntry(const ByteSource& file, std::string* why = nullptr);
 
 // The entry hash of a file name "<16 lower-case hex digits>_0" (the key

@@ -1,6 +1,7 @@
 #include "SqliteCache.h"
 
 #include "ByteSource.h"
+#include "AsciiText.h"
 #include "DirectoryListing.h"
 #include "Refusal.h"
 #include "SqliteShard.h"
@@ -28,13 +29,10 @@ std::optional<std::uint32_t> ShardNumber(std::string_view name)
     const std::string_view digits = name.substr(kShardPrefix.size());
     if (digits.empty() || digits.size() > kMaxShardDigits || (digits.size() > 1 && digits[0] == '0'))
         return std::nullopt;
-    std::uint32_t number = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        number = number * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return number;
+    const auto number = platform::ParseDecimalDigits(digits);
+    if (!number)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*number);
 }
 
 // "sqldb<N>:<res_id>" with both numbers as ForEachSqliteEntry writes them.
@@ -82,7 +80,8 @@ bool IsSqliteCacheFolder(const std::string& folder)
     return WhatIsMissing(folder).empty();
 }
 
-bool ForEachSqliteEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why)
+bool ForEachSqliteEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why,
+                        CacheSkips* skips)
 {
     if (const std::string missing = WhatIsMissing(cacheFolder); !missing.empty())
         return Refuse(why, "not a Chromium SQLite cache: " + missing);
@@ -103,9 +102,11 @@ bool ForEachSqliteEntry(const std::string& cacheFolder, const StoredEntryVisit& 
         auto shard = SqliteShard::Open(cacheFolder + "/" + name, &note);
         if (!shard) {
             AddNote(notes, name + ": skipped: " + note);
+            if (skips)
+                skips->AddFile(name, note);
             continue;
         }
-        const bool going = shard->ForEachEntry(name, visit, &note);
+        const bool going = shard->ForEachEntry(name, visit, &note, skips);
         if (!note.empty())
             AddNote(notes, name + ": " + note);
         if (!going)

@@ -7,6 +7,7 @@
 // Entries are named "sqldb<N>:<res_id>"; their bodies are read in ranges from
 // the shard while the visit lasts, never loaded whole.
 
+#include "CacheSkips.h"
 #include "StoredEntry.h"
 
 #include <string>
@@ -20,8 +21,11 @@ bool IsSqliteCacheFolder(const std::string& folder);
 // rows in res_id order. A shard that is not an SQLite database or lacks the
 // cache's tables is skipped and the others read. Returns false, with *why,
 // only when the folder is not such a cache; otherwise true, with *why saying
-// what was skipped, per shard ("sqldb1: ..."; empty when nothing was).
-bool ForEachSqliteEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why = nullptr);
+// what was skipped, per shard ("sqldb1: ..."; empty when nothing was), and
+// skips (when given) the same for the user: the shards not read in whole,
+// the rows passed over as damaged.
+bool ForEachSqliteEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why = nullptr,
+                        CacheSkips* skips = nullptr);
 
 // Finds the entry named id again and visits it once. False, with *why, when
 // the folder is not such a cache, the id is malformed, or the entry is gone,

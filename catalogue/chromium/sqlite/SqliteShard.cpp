@@ -101,16 +101,8 @@ std::optional<RowEntry> ReadRow(sqlite3_stmt* row)
     entry.address.assign(address);
     result.bodyEnd = IntegerOr(row, kBodyEnd, -1);
     entry.lastUsedMicros = ChromiumTimeToUnixMicros(IntegerOr(row, kLastUsed, 0));
-    if (sqlite3_column_type(row, kHead) == SQLITE_BLOB) {
-        if (auto info = ParseChromiumResponseInfo(BytesOf(row, kHead))) {
-            entry.status = info->status;
-            entry.contentType = std::move(info->contentType);
-            entry.contentEncoding = std::move(info->contentEncoding);
-            entry.truncated = info->truncated;
-            if (entry.lastUsedMicros == 0)
-                entry.lastUsedMicros = info->responseTimeMicros;
-        }
-    }
+    if (sqlite3_column_type(row, kHead) == SQLITE_BLOB)
+        TakeChromiumResponseRecord(BytesOf(row, kHead), entry);
     return result;
 }
 
@@ -228,7 +220,8 @@ std::optional<SqliteShard> SqliteShard::Open(const std::string& path, std::strin
     return SqliteShard(std::move(db));
 }
 
-bool SqliteShard::ForEachEntry(const std::string& name, const StoredEntryVisit& visit, std::string* note)
+bool SqliteShard::ForEachEntry(const std::string& name, const StoredEntryVisit& visit, std::string* note,
+                               CacheSkips* skips)
 {
     std::string problem;
     // Both in res_id order, so that one pass over each pairs every row with
@@ -237,6 +230,8 @@ bool SqliteShard::ForEachEntry(const std::string& name, const StoredEntryVisit& 
         Prepare(db_.get(), std::string(kResources) + " WHERE doomed = 0 ORDER BY res_id", &problem);
     const SqliteStatement blobs = Prepare(db_.get(), std::string(kBlobs) + " ORDER BY res_id, start", &problem);
     if (!rows || !blobs) {
+        if (skips)
+            skips->AddFile(name, "not read: " + problem);
         Refuse(note, "not read: " + problem);
         return true;
     }
@@ -270,6 +265,10 @@ bool SqliteShard::ForEachEntry(const std::string& name, const StoredEntryVisit& 
         problem = "reading stopped early: " + std::string(sqlite3_errmsg(db_.get()));
     else if (blobStep != SQLITE_ROW && blobStep != SQLITE_DONE)
         problem = "bodies cut short: " + std::string(sqlite3_errmsg(db_.get()));
+    if (skips && !problem.empty())
+        skips->AddFile(name, problem);
+    if (skips)
+        skips->damagedEntries += static_cast<std::int64_t>(skipped);
     if (skipped != 0) {
         problem += problem.empty() ? "" : "; ";
         problem += "rows skipped (a key without an address or no whole-number res_id): " + std::to_string(skipped);

@@ -11,6 +11,7 @@
 // MaxSqliteValueBytes is loaded, so a hostile file costs work in proportion
 // to its rows and bounded memory.
 
+#include "CacheSkips.h"
 #include "SqliteHandles.h"
 #include "StoredEntry.h"
 
@@ -33,7 +34,10 @@ public:
     // as "<name>:<res_id>". Returns false when the visit stopped. *note (when
     // given) tells what was left out: rows whose key holds no address, or the
     // rest of the shard after SQLite failed to read it; empty when nothing.
-    bool ForEachEntry(const std::string& name, const StoredEntryVisit& visit, std::string* note = nullptr);
+    // skips (when given) counts those rows as damaged entries and names the
+    // shard when SQLite failed to read it.
+    bool ForEachEntry(const std::string& name, const StoredEntryVisit& visit, std::string* note = nullptr,
+                      CacheSkips* skips = nullptr);
 
     enum class Found { Visited, Gone, Doomed, NoAddress, Unreadable };
     // Visits the row whose res_id is resId, once, when it is there and live.
