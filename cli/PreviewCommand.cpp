@@ -85,7 +85,7 @@ int RunPreview(const Args& args)
         shown = PreviewFileOrEntry(args[0], box);
     }
     if (!shown) {
-        platform::MsgBox("There is error loading the Preview file", platform::vbCritical, "Error");
+        platform::MsgBox(modPNG::PreviewErrorText(), platform::vbCritical, "Error");
         return 1;
     }
     std::string error;

@@ -23,6 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Qt opens its window-system plugins at run time, where no library scan sees
 # them; the picture-format plugins (JPEG, ICO) come with libqt6gui6.
 set(glintrove_depends "qt6-qpa-plugins")
+# libpng is loaded when a preview first needs it, where no library scan sees
+# it; the preview is what the program is for, so it is a dependency.
+list(APPEND glintrove_depends "libpng16-16 (>= 1.6.2)")
 find_program(GLINTROVE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(GLINTROVE_DPKG_SHLIBDEPS)
   # The libraries the programs link, with the versions they need, are appended.
@@ -30,10 +33,12 @@ if(GLINTROVE_DPKG_SHLIBDEPS)
 else()
   list(APPEND glintrove_depends
        "libqt6widgets6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6core6 (>= 6.4)"
-       "libpng16-16 (>= 1.6.2)" "libbrotli1 (>= 1.0)" "libzstd1 (>= 1.4.0)"
        "libstdc++6 (>= 12)" "libc6 (>= 2.34)")
 endif()
 list(JOIN glintrove_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# Loaded the first time a cache or a body needs them, where no library scan
+# sees them either: without one, only what needs it fails, naming the package.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsqlite3-0 (>= 3.31), libbrotli1 (>= 1.0), libzstd1 (>= 1.4.0)")
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/fuzz/corpus/" "/fuzz/artifacts/")

@@ -1,12 +1,13 @@
 #include "modPNG.h"
 
 #include "PictureBox.h"
+#include "PngLibrary.h"
 #include "cDIBSection.h"
 
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <csetjmp>
 #include <memory>
@@ -109,7 +110,11 @@ constexpr std::size_t MaxSurplusImageBytes = 4096;
 
 // libpng reports errors by calling this, which must not return: it goes back
 // to the recovery point that ReadHeader or ReadRows set.
-[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void OnPngError(png_structp png, png_const_charp)
+{
+    Png().longjmp(png, 1);
+    std::abort();  // not reached: png_longjmp does not return
+}
 
 // Warnings (a damaged ancillary chunk, extra data after the image) do not
 // stop the preview and are not shown.
@@ -129,8 +134,8 @@ struct Decoder {
 // reads on only to the end of the compressed stream.
 bool RowsComplete(png_structp png, png_infop info)
 {
-    return png_get_current_pass_number(png) >= 7 ||
-           png_get_current_row_number(png) >= png_get_image_height(png, info);
+    return Png().get_current_pass_number(png) >= 7 ||
+           Png().get_current_row_number(png) >= Png().get_image_height(png, info);
 }
 
 // The chunk type as png_get_io_chunk_type reports it: the four letters,
@@ -142,15 +147,15 @@ constexpr png_uint_32 ChunkIDAT = png_uint_32{'I'} << 24 | png_uint_32{'D'} << 1
 // finishes the last row, inside png_read_image.)
 void ReadFromStream(png_structp png, png_bytep data, std::size_t length)
 {
-    auto* d = static_cast<Decoder*>(png_get_io_ptr(png));
-    if (png_get_io_chunk_type(png) == ChunkIDAT && (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_DATA &&
+    auto* d = static_cast<Decoder*>(Png().get_io_ptr(png));
+    if (Png().get_io_chunk_type(png) == ChunkIDAT && (Png().get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_DATA &&
         RowsComplete(png, d->info)) {
         d->surplusBytes += length;
         if (d->surplusBytes > MaxSurplusImageBytes)
-            png_error(png, "Too much image data");
+            Png().error(png, "Too much image data");
     }
     if (crt_fread(data, length, *d->source) != length)
-        png_error(png, "Read Error");
+        Png().error(png, "Read Error");
 }
 
 // Owns a Decoder's handles and releases them in the loader's order: the read
@@ -165,7 +170,7 @@ public:
     void Release()
     {
         if (decoder.png != nullptr)
-            png_destroy_read_struct(&decoder.png, &decoder.info, &decoder.endInfo);
+            Png().destroy_read_struct(&decoder.png, &decoder.info, &decoder.endInfo);
         if (decoder.source != nullptr) {
             crt_fclose(*decoder.source);
             decoder.source = nullptr;
@@ -190,37 +195,37 @@ bool ReadHeader(Decoder* d)
 {
     png_structp png = d->png;
     png_infop info = d->info;
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(PngJumpBuffer(png)))
         return false;
 
-    png_set_read_fn(png, d, ReadFromStream);
-    png_set_sig_bytes(png, 8);
-    png_set_user_limits(png, MaxSidePixels, MaxSidePixels);
-    png_set_chunk_malloc_max(png, MaxChunkBytes);
-    png_set_chunk_cache_max(png, MaxCachedChunks);
+    Png().set_read_fn(png, d, ReadFromStream);
+    Png().set_sig_bytes(png, 8);
+    Png().set_user_limits(png, MaxSidePixels, MaxSidePixels);
+    Png().set_chunk_malloc_max(png, MaxChunkBytes);
+    Png().set_chunk_cache_max(png, MaxCachedChunks);
     // Only the pixels are shown: text, colour profiles and the other ancillary
     // chunks are passed over unread (nothing inflated, nothing stored). IHDR,
     // PLTE, tRNS, IDAT and IEND are still handled.
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    Png().set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 
-    png_read_info(png, info);
-    if (!FitsPreview(png_get_image_width(png, info), png_get_image_height(png, info)))
+    Png().read_info(png, info);
+    if (!FitsPreview(Png().get_image_width(png, info), Png().get_image_height(png, info)))
         return false;
 
-    png_set_scale_16(png);
-    png_set_strip_alpha(png);
-    if (png_get_bit_depth(png, info) < 8 || png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE ||
-        png_get_valid(png, info, PNG_INFO_tRNS) != 0)
-        png_set_expand(png);
-    png_set_bgr(png);
-    png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
+    Png().set_scale_16(png);
+    Png().set_strip_alpha(png);
+    if (Png().get_bit_depth(png, info) < 8 || Png().get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE ||
+        Png().get_valid(png, info, PNG_INFO_tRNS) != 0)
+        Png().set_expand(png);
+    Png().set_bgr(png);
+    Png().set_gray_to_rgb(png);
+    Png().set_interlace_handling(png);
+    Png().read_update_info(png, info);
 
     // Every kind of PNG comes out of those transforms as 8-bit blue-green-red;
     // anything else would not fit the bitmap's rows.
-    return png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 3 &&
-           png_get_rowbytes(png, info) == std::size_t{png_get_image_width(png, info)} * 3;
+    return Png().get_bit_depth(png, info) == 8 && Png().get_channels(png, info) == 3 &&
+           Png().get_rowbytes(png, info) == std::size_t{Png().get_image_width(png, info)} * 3;
 }
 
 // Decodes every row (all passes of an interlaced image) into the given row
@@ -228,10 +233,10 @@ bool ReadHeader(Decoder* d)
 bool ReadRows(Decoder* d, png_bytepp rows)
 {
     png_structp png = d->png;
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(PngJumpBuffer(png)))
         return false;
-    png_read_image(png, rows);
-    png_read_end(png, d->info);
+    Png().read_image(png, rows);
+    Png().read_end(png, d->info);
     return true;
 }
 
@@ -239,16 +244,18 @@ bool ReadRows(Decoder* d, png_bytepp rows)
 // the read state cannot be made, or the header is refused.
 bool Open(Decoder& d)
 {
+    if (!LoadPng())
+        return false;
     png_byte signature[8] = {};
     crt_fread(signature, sizeof signature, *d.source);
-    if (png_sig_cmp(signature, 0, sizeof signature) != 0)
+    if (Png().sig_cmp(signature, 0, sizeof signature) != 0)
         return false;
 
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    d.png = Png().create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     if (d.png == nullptr)
         return false;
-    d.info = png_create_info_struct(d.png);
-    d.endInfo = png_create_info_struct(d.png);
+    d.info = Png().create_info_struct(d.png);
+    d.endInfo = Png().create_info_struct(d.png);
     if (d.info == nullptr || d.endInfo == nullptr)
         return false;
     return ReadHeader(&d);
@@ -292,7 +299,7 @@ bool LoadPngPreviewFrom(PngSource& source, platform::PictureBox& pictureBox)
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int header[5] = {};
-    png_get_IHDR(d.png, d.info, &width, &height, &header[0], &header[1], &header[2], &header[3], &header[4]);
+    Png().get_IHDR(d.png, d.info, &width, &height, &header[0], &header[1], &header[2], &header[3], &header[4]);
     // libpng keeps both sides within 31 bits, and ReadHeader within the budget.
     const auto imageWidth = static_cast<std::int32_t>(width);
     const auto imageHeight = static_cast<std::int32_t>(height);
@@ -303,7 +310,7 @@ bool LoadPngPreviewFrom(PngSource& source, platform::PictureBox& pictureBox)
     if (!bitmap->Create(imageWidth, imageHeight))
         return false;
     const std::int32_t stride = bitmap->BytesPerScanLine();
-    const std::size_t rowLength = png_get_rowbytes(d.png, d.info);
+    const std::size_t rowLength = Png().get_rowbytes(d.png, d.info);
     std::uint8_t* const bits = bitmap->DIBSectionBitsPtr();
     if (bits == nullptr || stride <= 0 || rowLength > static_cast<std::size_t>(stride))
         return false;
@@ -356,6 +363,19 @@ bool LoadPngPreviewFromMemory(std::span<const unsigned char> bytes, platform::Pi
 {
     MemorySource source(bytes);
     return LoadPngPreviewFrom(source, pictureBox);
+}
+
+bool PngDecoderLoaded(std::string* why)
+{
+    return LoadPng(why) != nullptr;
+}
+
+std::string PreviewErrorText()
+{
+    std::string text = "There is error loading the Preview file";
+    if (std::string why; !PngDecoderLoaded(&why))
+        text += "\r" + why;
+    return text;
 }
 
 } // namespace modPNG

@@ -52,6 +52,15 @@ private:
 bool LoadPngPreviewFrom(PngSource& source, platform::PictureBox& pictureBox);
 bool LoadPngPreviewFromMemory(std::span<const unsigned char> bytes, platform::PictureBox& pictureBox);
 
+// Loads libpng, once for the process, the first time a preview needs it;
+// false, with *why naming the Debian package to install, when it cannot be
+// loaded: every preview then fails, and its message can say why.
+bool PngDecoderLoaded(std::string* why = nullptr);
+
+// What a failed preview tells the user: "There is error loading the Preview
+// file", and under it what to install when libpng cannot be loaded.
+std::string PreviewErrorText();
+
 // The libpng transforms the preview decodes with, as a png_read_png mask:
 // palette and low-bit grey expanded to 8 bits, grey to RGB, 16-bit samples
 // scaled to 8 (rounded), alpha dropped, samples in blue-green-red order.

@@ -60,3 +60,18 @@ target_link_libraries(catalogue_tests PRIVATE glintrove_sqlitefixture)
 # bodies are whole responses, over every browser format.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/SearchWarningTest.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/WholeBodyTest.cpp)
+# A machine without the libraries loaded when first needed: stand-ins under
+# their sonames that hold none of their functions, put first on the path.
+set(GLINTROVE_SYMBOL_LESS_DIR ${CMAKE_CURRENT_BINARY_DIR}/symbol-less-libraries)
+foreach(stand_in sqlite3.0 brotlidec.1 zstd.1 png16.16)
+  string(REPLACE "." ";" parts ${stand_in})
+  list(GET parts 0 name)
+  list(GET parts 1 soversion)
+  add_library(symbol_less_${name} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/support/SymbolLessLibrary.c)
+  set_target_properties(symbol_less_${name} PROPERTIES OUTPUT_NAME ${name} SOVERSION ${soversion}
+                        LIBRARY_OUTPUT_DIRECTORY ${GLINTROVE_SYMBOL_LESS_DIR})
+  add_dependencies(catalogue_tests symbol_less_${name})
+endforeach()
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/MissingLibraryTest.cpp)
+target_link_libraries(catalogue_tests PRIVATE glintrove_platform_loading)
+target_compile_definitions(catalogue_tests PRIVATE GLINTROVE_SYMBOL_LESS_LIBRARIES="${GLINTROVE_SYMBOL_LESS_DIR}")

@@ -285,7 +285,7 @@ void MainForm::PreviewButton_Click()
         shown = modPNG::LoadPngPreviewFromMemory(*body, PreviewPicture.Box());
     }
     if (!shown)
-        platform::MsgBox("There is error loading the Preview file", platform::vbCritical, "Error");
+        platform::MsgBox(modPNG::PreviewErrorText(), platform::vbCritical, "Error");
 }
 
 void MainForm::PropertiesButton_Click()

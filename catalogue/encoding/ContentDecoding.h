@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,7 +37,14 @@ enum class DecodeStatus {
     Corrupt,      // not a valid stream of that encoding, or cut short
     Unsupported,  // Encoding::Unsupported
     ReadFailed,   // the range is not within the source, or reading it failed
+    NoDecoder,    // the encoding's library cannot be loaded (DecoderLoaded says why)
 };
+
+// Loads, once for the process, the library that decodes encoding where it has
+// one of its own (Brotli, zstd), the first time it is needed; false, with
+// *why naming the Debian package to install, when it cannot be loaded.
+// Always true for the encodings zlib decodes and for Unsupported.
+bool DecoderLoaded(Encoding encoding, std::string* why = nullptr);
 
 // Receives the decoded body in pieces; returns false to stop.
 using Sink = std::function<bool(std::span<const unsigned char>)>;

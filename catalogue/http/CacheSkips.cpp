@@ -1,5 +1,7 @@
 #include "CacheSkips.h"
 
+#include <algorithm>
+
 namespace {
 
 // The most files the warning names one by one, as for a Wine cache's folders.
@@ -26,6 +28,13 @@ void CacheSkips::Count(ResponseRecordFault fault)
         ++unknownVersionEntries;
 }
 
+void CacheSkips::CountUndecoded(const std::string& problem)
+{
+    ++undecodedEntries;
+    if (std::find(missingDecoders.begin(), missingDecoders.end(), problem) == missingDecoders.end())
+        missingDecoders.push_back(problem);
+}
+
 std::string CacheSkipsText(const CacheSkips& skips)
 {
     if (skips.Empty())
@@ -42,5 +51,10 @@ std::string CacheSkipsText(const CacheSkips& skips)
     else if (skips.unknownVersionEntries != 0)
         text += std::to_string(skips.unknownVersionEntries) +
                 " entries skipped: their response records are of a version Glintrove does not know.\r";
+    if (skips.undecodedEntries != 0) {
+        text += Entries(skips.undecodedEntries) + " not looked at: their Content-Encoding cannot be undone here.\r";
+        for (const std::string& problem : skips.missingDecoders)
+            text += problem + "\r";
+    }
     return text;
 }

@@ -18,12 +18,21 @@ struct CacheSkips {
     std::vector<std::string> files;
     std::int64_t damagedEntries = 0;
     std::int64_t unknownVersionEntries = 0;
+    // Entries whose Content-Encoding could not be undone for want of its
+    // library, and why, once a library.
+    std::int64_t undecodedEntries = 0;
+    std::vector<std::string> missingDecoders;
 
     // Notes the file once, however many entries it cost.
     void AddFile(const std::string& name, const std::string& reason);
     // Counts an entry whose response record could not be read.
     void Count(ResponseRecordFault fault);
-    bool Empty() const { return files.empty() && damagedEntries == 0 && unknownVersionEntries == 0; }
+    // Counts an entry that could not be looked at: problem says which library is missing.
+    void CountUndecoded(const std::string& problem);
+    bool Empty() const
+    {
+        return files.empty() && damagedEntries == 0 && unknownVersionEntries == 0 && undecodedEntries == 0;
+    }
 
 private:
     std::set<std::string> named_;

@@ -44,7 +44,7 @@ bool HoldsWholeBody(const WebCacheEntry& entry)
            range->last == *range->completeLength - 1 && entry.bodyLength >= *range->completeLength;
 }
 
-bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file)
+bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file, CacheSkips* skips)
 {
     if (entry.status < 200 || entry.status > 299 || !HoldsWholeBody(entry))
         return false;
@@ -59,6 +59,12 @@ bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file)
     if (ContentDecoding::CompareStart(encoding, file, entry.bodyOffset, entry.bodyLength, signature) ==
         StartVerdict::Differs)
         return false;
+    // Without its decoder a body cannot be looked at: the user hears of it.
+    if (std::string problem; !ContentDecoding::DecoderLoaded(encoding, &problem)) {
+        if (skips)
+            skips->CountUndecoded(problem);
+        return false;
+    }
     const std::vector<unsigned char> start =
         ContentDecoding::DecodedPrefix(encoding, file, entry.bodyOffset, entry.bodyLength, signatureBytes);
     return start.size() == signatureBytes && std::equal(start.begin(), start.end(), signature.begin());
@@ -98,12 +104,15 @@ std::optional<OpenEntry> Reopen(const ImageRecord& record, std::string* why)
     return open;
 }
 
-bool Explain(ContentDecoding::DecodeStatus status, std::string* why)
+bool Explain(ContentDecoding::DecodeStatus status, ContentDecoding::Encoding encoding, std::string* why)
 {
     if (status == ContentDecoding::DecodeStatus::Complete)
         return true;
     if (why) {
         switch (status) {
+        case ContentDecoding::DecodeStatus::NoDecoder:
+            ContentDecoding::DecoderLoaded(encoding, why);
+            break;
         case ContentDecoding::DecodeStatus::TooLarge:
             *why = "the picture is too large";
             break;
@@ -208,7 +217,7 @@ bool ReadStoredBody(const ImageRecord& record, std::uint64_t maxBytes, const Con
             *why = look == StoredLook::Changed ? kChanged : "the entry is no longer in the cache";
         return false;
     }
-    return Explain(status, why);
+    return Explain(status, ContentDecoding::EncodingOf(seen.contentEncoding), why);
 }
 
 // The search listed only bodies that start with the PNG signature: one that
@@ -251,7 +260,7 @@ bool ReadRecordBody(const ImageRecord& record, std::uint64_t maxBytes,
         const auto encoding = ContentDecoding::EncodingOf(open->entry.contentEncoding);
         read = Explain(ContentDecoding::Decode(encoding, open->file, open->entry.bodyOffset,
                                                open->entry.bodyLength, maxBytes, watched),
-                       why);
+                       encoding, why);
     }
     if (read && signature.Matched())
         return true;

@@ -4,6 +4,7 @@
 
 #include "ByteSource.h"
 #include "CacheKind.h"
+#include "CacheSkips.h"
 #include "WebCacheEntry.h"
 
 #include <cstdint>
@@ -32,8 +33,9 @@ bool HoldsWholeBody(const WebCacheEntry& entry);
 
 // True when the entry is a picture: a 2xx response that HoldsWholeBody and
 // whose body, once its Content-Encoding is undone, starts with the PNG
-// signature. Decodes no more of the body than those eight bytes need.
-bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file);
+// signature. Decodes no more of the body than those eight bytes need. A body
+// whose decoder's library cannot be loaded is counted in skips (when given).
+bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file, CacheSkips* skips = nullptr);
 
 // The decoded body of a browser-cache record, read afresh from its file, in
 // pieces. False, with *why, when the entry has vanished or changed since the

@@ -132,7 +132,7 @@ bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest
         auto entry = ReadBrowserCacheEntry(kind, file);
         if (entry)
             skips.Count(entry->recordFault);
-        if (!entry || !IsPictureEntry(*entry, file))
+        if (!entry || !IsPictureEntry(*entry, file, &skips))
             return true;
         Found found{entry->lastUsedMicros, name, std::move(*entry)};
         if (const auto hash = kind == CacheKind::Chromium ? SimpleCacheHashOfFileName(name) : std::nullopt) {
@@ -145,16 +145,17 @@ bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest
 }
 
 // Every entry of a Chromium cache kept in blockfile or SQLite form.
-bool CollectStored(EntryStore store, const std::string& cacheFolder, Newest& newest, CacheSkips& skips)
+bool CollectStored(EntryStore store, const std::string& cacheFolder, Newest& newest, CacheSkips& skips,
+                   std::string& why)
 {
     const StoredEntryVisit visit = [&newest, &skips](const StoredEntry& stored) {
         skips.Count(stored.entry.recordFault);
-        if (IsPictureEntry(stored.entry, stored.body))
+        if (IsPictureEntry(stored.entry, stored.body, &skips))
             newest.Offer(Found{stored.LastUsedMicros(), stored.id, stored.entry});
         return true;
     };
-    return store == EntryStore::Blockfile ? ForEachBlockfileEntry(cacheFolder, visit, nullptr, &skips)
-                                          : ForEachSqliteEntry(cacheFolder, visit, nullptr, &skips);
+    return store == EntryStore::Blockfile ? ForEachBlockfileEntry(cacheFolder, visit, &why, &skips)
+                                          : ForEachSqliteEntry(cacheFolder, visit, &why, &skips);
 }
 
 void Record(std::int16_t slot, const std::string& folder, Found&& found, CacheKind kind, EntryStore store)
@@ -195,18 +196,21 @@ MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::stri
     Newest newest;
     CacheSkips skips;
     bool readable = false;
+    std::string why;
     {
         platform::ScopedHourglass hourglass;
         MAinModule::ImageCount = 0;
         readable = store == EntryStore::File ? CollectFiles(kind, cacheFolder, newest, skips)
-                                             : CollectStored(store, cacheFolder, newest, skips);
+                                             : CollectStored(store, cacheFolder, newest, skips, why);
         for (Found& found : newest.Take()) {
             ++MAinModule::ImageCount;
             Record(MAinModule::ImageCount, folder, std::move(found), kind, store);
         }
     }
     if (!readable) {
-        platform::MsgBox("Could not read the folder: " + folder, platform::vbCritical, "Error");
+        // The reason, where there is one beyond the folder: a missing library says what to install.
+        platform::MsgBox("Could not read the folder: " + folder + (why.empty() ? "" : "\r" + why),
+                         platform::vbCritical, "Error");
         return MAinModule::SearchOutcome::FolderUnreadable;
     }
     if (newest.Total() > MAinModule::MaxImages)

@@ -4,6 +4,7 @@
 #include "AsciiText.h"
 #include "DirectoryListing.h"
 #include "Refusal.h"
+#include "SqliteLibrary.h"
 #include "SqliteShard.h"
 
 #include <algorithm>
@@ -85,6 +86,8 @@ bool ForEachSqliteEntry(const std::string& cacheFolder, const StoredEntryVisit& 
 {
     if (const std::string missing = WhatIsMissing(cacheFolder); !missing.empty())
         return Refuse(why, "not a Chromium SQLite cache: " + missing);
+    if (std::string problem; !LoadSqlite(&problem))
+        return Refuse(why, problem);
     std::vector<std::string> names;
     const auto maybeShard = [](std::string_view folded) { return folded.starts_with(kShardPrefix); };
     if (!platform::ListEntries(cacheFolder, platform::EntryKind::File, maybeShard, names))
@@ -122,6 +125,8 @@ bool WithSqliteEntry(const std::string& cacheFolder, const std::string& id, cons
 {
     if (const std::string missing = WhatIsMissing(cacheFolder); !missing.empty())
         return Refuse(why, "not a Chromium SQLite cache: " + missing);
+    if (std::string problem; !LoadSqlite(&problem))
+        return Refuse(why, id + ": " + problem);
     const auto place = ParseId(id);
     if (!place)
         return Refuse(why, "\"" + id + "\" is not an entry of an SQLite cache (sqldb<N>:<res_id>)");

@@ -64,20 +64,20 @@ std::string ReadOnlyUri(const std::string& path)
 SqliteStatement Prepare(sqlite3* db, std::string_view sql, std::string* why)
 {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-        Refuse(why, sqlite3_errmsg(db));
+    if (Sqlite().prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+        Refuse(why, Sqlite().errmsg(db));
     return SqliteStatement(raw);
 }
 
 std::int64_t IntegerOr(sqlite3_stmt* row, int column, std::int64_t otherwise)
 {
-    return sqlite3_column_type(row, column) == SQLITE_INTEGER ? sqlite3_column_int64(row, column) : otherwise;
+    return Sqlite().column_type(row, column) == SQLITE_INTEGER ? Sqlite().column_int64(row, column) : otherwise;
 }
 
 std::span<const unsigned char> BytesOf(sqlite3_stmt* row, int column)
 {
-    const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(row, column));
-    const int size = sqlite3_column_bytes(row, column);
+    const auto* data = static_cast<const unsigned char*>(Sqlite().column_blob(row, column));
+    const int size = Sqlite().column_bytes(row, column);
     if (!data || size <= 0)
         return {};
     return {data, static_cast<std::size_t>(size)};
@@ -101,7 +101,7 @@ std::optional<RowEntry> ReadRow(sqlite3_stmt* row)
     entry.address.assign(address);
     result.bodyEnd = IntegerOr(row, kBodyEnd, -1);
     entry.lastUsedMicros = ChromiumTimeToUnixMicros(IntegerOr(row, kLastUsed, 0));
-    if (sqlite3_column_type(row, kHead) == SQLITE_BLOB)
+    if (Sqlite().column_type(row, kHead) == SQLITE_BLOB)
         TakeChromiumResponseRecord(BytesOf(row, kHead), entry);
     return result;
 }
@@ -109,10 +109,10 @@ std::optional<RowEntry> ReadRow(sqlite3_stmt* row)
 BodyBlob ReadBlobRow(sqlite3_stmt* row)
 {
     BodyBlob blob;
-    blob.rowid = sqlite3_column_int64(row, kRowid);
-    if (sqlite3_column_type(row, kStart) == SQLITE_INTEGER && sqlite3_column_type(row, kEnd) == SQLITE_INTEGER) {
-        blob.start = sqlite3_column_int64(row, kStart);
-        blob.end = sqlite3_column_int64(row, kEnd);
+    blob.rowid = Sqlite().column_int64(row, kRowid);
+    if (Sqlite().column_type(row, kStart) == SQLITE_INTEGER && Sqlite().column_type(row, kEnd) == SQLITE_INTEGER) {
+        blob.start = Sqlite().column_int64(row, kStart);
+        blob.end = Sqlite().column_int64(row, kEnd);
         blob.bytes = IntegerOr(row, kBytes, -1);
     }
     return blob;
@@ -131,10 +131,10 @@ public:
         if (!blob_ || rowid != rowid_) {
             int rc = SQLITE_OK;
             if (blob_) {
-                rc = sqlite3_blob_reopen(blob_.get(), rowid);
+                rc = Sqlite().blob_reopen(blob_.get(), rowid);
             } else {
                 sqlite3_blob* raw = nullptr;
-                rc = sqlite3_blob_open(db_, "main", "blobs", "blob", rowid, 0, &raw);
+                rc = Sqlite().blob_open(db_, "main", "blobs", "blob", rowid, 0, &raw);
                 blob_.reset(raw);
             }
             if (rc != SQLITE_OK) {
@@ -144,7 +144,7 @@ public:
             rowid_ = rowid;
         }
         // SQLite checks the range against the blob's size.
-        if (sqlite3_blob_read(blob_.get(), buffer, static_cast<int>(n), static_cast<int>(offset)) != SQLITE_OK) {
+        if (Sqlite().blob_read(blob_.get(), buffer, static_cast<int>(n), static_cast<int>(offset)) != SQLITE_OK) {
             blob_.reset();
             return false;
         }
@@ -174,43 +174,45 @@ std::optional<SqliteShard> SqliteShard::Open(const std::string& path, std::strin
     // A regular file, not a link, checked without blocking before SQLite
     // opens it (SQLite would wait on a FIFO). SQLITE_OPEN_NOFOLLOW would also
     // refuse a link anywhere above it, as in a home folder that is a link.
+    if (!LoadSqlite(why))
+        return std::nullopt;
     int error = 0;
     if (!FileByteSource(path, false, &error).IsOpen()) {
         Refuse(why, std::generic_category().message(error));
         return std::nullopt;
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(ReadOnlyUri(path).c_str(), &raw,
+    const int rc = Sqlite().open_v2(ReadOnlyUri(path).c_str(), &raw,
                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     SqliteDb db(raw);
     if (rc != SQLITE_OK) {
-        Refuse(why, db ? sqlite3_errmsg(db.get()) : "out of memory");
+        Refuse(why, db ? Sqlite().errmsg(db.get()) : "out of memory");
         return std::nullopt;
     }
-    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, MaxSqliteValueBytes);
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, static_cast<int*>(nullptr));
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, static_cast<int*>(nullptr));
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, static_cast<int*>(nullptr));
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, static_cast<int*>(nullptr));
-    sqlite3_busy_timeout(db.get(), 0);  // immutable: nothing to wait for
+    Sqlite().limit(db.get(), SQLITE_LIMIT_LENGTH, MaxSqliteValueBytes);
+    Sqlite().db_config(db.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, static_cast<int*>(nullptr));
+    Sqlite().db_config(db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, static_cast<int*>(nullptr));
+    Sqlite().db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, static_cast<int*>(nullptr));
+    Sqlite().db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, static_cast<int*>(nullptr));
+    Sqlite().busy_timeout(db.get(), 0);  // immutable: nothing to wait for
     // Each row is read once, in order: a page cache beyond the tree's upper
     // pages buys nothing, and SQLite's default of 2 MiB a connection would
     // make the search's memory grow with the shard up to that.
-    sqlite3_exec(db.get(), "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
+    Sqlite().exec(db.get(), "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
 
     // The first query reads the file: a file that is not a database fails here.
     const SqliteStatement check = Prepare(db.get(), kSchemaCheck, why);
     if (!check)
         return std::nullopt;
-    if (const int step = sqlite3_step(check.get()); step != SQLITE_ROW) {
-        Refuse(why, sqlite3_errmsg(db.get()));
+    if (const int step = Sqlite().step(check.get()); step != SQLITE_ROW) {
+        Refuse(why, Sqlite().errmsg(db.get()));
         return std::nullopt;
     }
-    if (sqlite3_column_int(check.get(), 0) != 1) {
+    if (Sqlite().column_int(check.get(), 0) != 1) {
         Refuse(why, "no `resources` and `blobs` tables of a cache");
         return std::nullopt;
     }
-    if (sqlite3_column_int(check.get(), 1) != 0) {
+    if (Sqlite().column_int(check.get(), 1) != 0) {
         Refuse(why, "a column of `resources` or `blobs` is computed, not stored");
         return std::nullopt;
     }
@@ -239,21 +241,21 @@ bool SqliteShard::ForEachEntry(const std::string& name, const StoredEntryVisit& 
     std::uint64_t skipped = 0;
     bool going = true;
     int rowStep = SQLITE_DONE;
-    int blobStep = sqlite3_step(blobs.get());
-    while (going && (rowStep = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    int blobStep = Sqlite().step(blobs.get());
+    while (going && (rowStep = Sqlite().step(rows.get())) == SQLITE_ROW) {
         // Only a whole number can name the row again; one that is not pairs with no blob.
-        const bool numbered = sqlite3_column_type(rows.get(), kResId) == SQLITE_INTEGER;
-        const std::int64_t resId = sqlite3_column_int64(rows.get(), kResId);
+        const bool numbered = Sqlite().column_type(rows.get(), kResId) == SQLITE_INTEGER;
+        const std::int64_t resId = Sqlite().column_int64(rows.get(), kResId);
         auto row = ReadRow(rows.get());
         BlobByteSource body(reader, row ? row->bodyEnd : -1);
         while (numbered && blobStep == SQLITE_ROW) {
-            const bool blobNumbered = sqlite3_column_type(blobs.get(), kBlobResId) == SQLITE_INTEGER;
-            const std::int64_t owner = sqlite3_column_int64(blobs.get(), kBlobResId);
+            const bool blobNumbered = Sqlite().column_type(blobs.get(), kBlobResId) == SQLITE_INTEGER;
+            const std::int64_t owner = Sqlite().column_int64(blobs.get(), kBlobResId);
             if (blobNumbered && owner > resId)
                 break;
             if (blobNumbered && owner == resId)
                 body.Add(ReadBlobRow(blobs.get()));
-            blobStep = sqlite3_step(blobs.get());  // blobs of doomed rows or of none are passed over
+            blobStep = Sqlite().step(blobs.get());  // blobs of doomed rows or of none are passed over
         }
         if (!numbered || !row) {
             ++skipped;
@@ -262,9 +264,9 @@ bool SqliteShard::ForEachEntry(const std::string& name, const StoredEntryVisit& 
         going = Visit(name, resId, *row, body, visit);
     }
     if (going && rowStep != SQLITE_DONE)
-        problem = "reading stopped early: " + std::string(sqlite3_errmsg(db_.get()));
+        problem = "reading stopped early: " + std::string(Sqlite().errmsg(db_.get()));
     else if (blobStep != SQLITE_ROW && blobStep != SQLITE_DONE)
-        problem = "bodies cut short: " + std::string(sqlite3_errmsg(db_.get()));
+        problem = "bodies cut short: " + std::string(Sqlite().errmsg(db_.get()));
     if (skips && !problem.empty())
         skips->AddFile(name, problem);
     if (skips)
@@ -286,16 +288,16 @@ SqliteShard::Found SqliteShard::WithEntry(const std::string& name, std::int64_t 
     const SqliteStatement blobs = Prepare(db_.get(), std::string(kBlobs) + " WHERE res_id = ?1 ORDER BY start", why);
     if (!rows || !blobs)
         return Found::Unreadable;
-    sqlite3_bind_int64(rows.get(), 1, resId);
-    sqlite3_bind_int64(blobs.get(), 1, resId);
-    const int step = sqlite3_step(rows.get());
+    Sqlite().bind_int64(rows.get(), 1, resId);
+    Sqlite().bind_int64(blobs.get(), 1, resId);
+    const int step = Sqlite().step(rows.get());
     if (step == SQLITE_DONE)
         return Found::Gone;
     if (step != SQLITE_ROW) {
-        Refuse(why, sqlite3_errmsg(db_.get()));
+        Refuse(why, Sqlite().errmsg(db_.get()));
         return Found::Unreadable;
     }
-    if (sqlite3_column_int(rows.get(), kLive) != 1)
+    if (Sqlite().column_int(rows.get(), kLive) != 1)
         return Found::Doomed;
     auto row = ReadRow(rows.get());
     if (!row)
@@ -303,7 +305,7 @@ SqliteShard::Found SqliteShard::WithEntry(const std::string& name, std::int64_t 
     const SqliteBlobReader reader(db_.get());
     BlobByteSource body(reader, row->bodyEnd);
     // A failing step ends the body there: it is then cut, and says so.
-    while (sqlite3_step(blobs.get()) == SQLITE_ROW)
+    while (Sqlite().step(blobs.get()) == SQLITE_ROW)
         body.Add(ReadBlobRow(blobs.get()));
     Visit(name, resId, *row, body, visit);
     return Found::Visited;
