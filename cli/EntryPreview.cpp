@@ -1,10 +1,10 @@
 #include "EntryPreview.h"
 
-#include "BrowserCacheEntry.h"
 #include "BufferedEntryFile.h"
 #include "ContentDecoding.h"
-#include "RegularFile.h"
 #include "modPNG.h"
+#include "PictureEntry.h"
+#include "RegularFile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 #include "Commands.h"
 
-#include "BrowserCacheEntry.h"
 #include "FileList.h"
 #include "FolderList.h"
 #include "LineEscape.h"
 #include "MAinModule.h"
 #include "MessageBox.h"
+#include "PictureEntry.h"
 #include "Search.h"
 
 #include <cstdio>

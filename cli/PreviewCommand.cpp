@@ -1,14 +1,14 @@
 #include "Commands.h"
 
 #include "BmpWriter.h"
-#include "BrowserCacheEntry.h"
 #include "EntryPreview.h"
 #include "FileList.h"
 #include "FolderList.h"
-#include "Search.h"
 #include "MessageBox.h"
-#include "PictureBox.h"
 #include "modPNG.h"
+#include "PictureBox.h"
+#include "PictureEntry.h"
+#include "Search.h"
 
 #include <charconv>
 #include <cstdio>

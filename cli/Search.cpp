@@ -1,6 +1,6 @@
 #include "Search.h"
 
-#include "CacheSearch.h"
+#include "ChosenCacheSearch.h"
 #include "FileList.h"
 #include "FolderList.h"
 #include "MessageBox.h"

@@ -65,7 +65,7 @@ bool IsLowerCase(const std::string& text)
     return true;
 }
 
-void Check(const StoredEntry& stored)
+void Check(const EmbeddedEntry& stored)
 {
     const WebCacheEntry& entry = stored.entry;
     if (!IsLowerHex(stored.id) || entry.address.empty() || !stored.body.Holds(entry.bodyOffset, entry.bodyLength) ||
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::map<std::string, WebCacheEntry> given;
     std::string why;
-    if (!ForEachBlockfileEntryIn(open, [&](const StoredEntry& stored) {
+    if (!ForEachBlockfileEntryIn(open, [&](const EmbeddedEntry& stored) {
             Check(stored);
             if (!given.emplace(stored.id, stored.entry).second || given.size() > entryBlocks)
                 std::abort();
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const WebCacheEntry& entry = item.second;
         int visits = 0;
         std::string lost;
-        const bool found = WithBlockfileEntryIn(open, id, [&](const StoredEntry& again) {
+        const bool found = WithBlockfileEntryIn(open, id, [&](const EmbeddedEntry& again) {
             Check(again);
             ++visits;
             if (again.id != id || again.entry.address != entry.address || again.entry.bodyOffset != entry.bodyOffset ||
@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(U32(files["index"], 368)));
         std::string lost;
         int visits = 0;
-        const bool found = WithBlockfileEntryIn(open, id, [&](const StoredEntry& again) {
+        const bool found = WithBlockfileEntryIn(open, id, [&](const EmbeddedEntry& again) {
             Check(again);
             ++visits;
             return true;

@@ -148,7 +148,7 @@ void CheckShard(std::span<const unsigned char> input)
     std::string why;
     const bool cache = ForEachSqliteEntry(
         folder.Path(),
-        [&](const StoredEntry& stored) {
+        [&](const EmbeddedEntry& stored) {
             const WebCacheEntry& entry = stored.entry;
             if (!stored.id.starts_with("sqldb0:") || entry.address.empty() || entry.bodyOffset != 0 ||
                 entry.bodyLength != stored.body.Size() || entry.status < 0 || entry.status > 999 ||
@@ -174,7 +174,7 @@ void CheckShard(std::span<const unsigned char> input)
         why.clear();
         const bool found = WithSqliteEntry(
             folder.Path(), entry.id,
-            [&](const StoredEntry& stored) {
+            [&](const EmbeddedEntry& stored) {
                 ++visits;
                 return stored.id == entry.id;
             },

@@ -36,7 +36,7 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Com
 find_package(ZLIB REQUIRED)
 target_link_libraries(catalogue_tests PRIVATE ZLIB::ZLIB PkgConfig::ZSTD)
 # Finding the browser caches of a home folder, on fixture homes and the sample home.
-target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFinderTest.cpp
+target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/HomeCachesTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/FirefoxProfilesTest.cpp)
 # Searching browser caches: fixtures, the shared samples, names from addresses, folders the user names.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BrowserCacheSearchTest.cpp

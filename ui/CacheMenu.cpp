@@ -1,6 +1,6 @@
 #include "CacheMenu.h"
 
-#include "CacheSearch.h"
+#include "ChosenCacheSearch.h"
 #include "DirForm.h"
 #include "MachineCaches.h"
 #include "MessageBox.h"

@@ -4,8 +4,8 @@
 // separator, and "Other cache folder..."; each item's tooltip is its folder.
 // The user's choice is kept in the user's settings between runs.
 
-#include "CacheFinder.h"
 #include "CacheKind.h"
+#include "HomeCaches.h"
 
 #include <QAction>
 #include <QActionGroup>

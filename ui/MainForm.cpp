@@ -1,22 +1,22 @@
 #include "MainForm.h"
 
 #include "AddressNames.h"
-#include "BrowserCacheEntry.h"
-#include "CacheSearch.h"
+#include "ChosenCacheSearch.h"
 #include "DirForm.h"
 #include "EventPump.h"
 #include "FitFont.h"
 #include "InfoForm.h"
-#include "MAinModule.h"
 #include "MachineCaches.h"
+#include "MAinModule.h"
 #include "MessageBox.h"
+#include "modPNG.h"
 #include "MousePointer.h"
+#include "PictureEntry.h"
 #include "QtPictures.h"
 #include "Twips.h"
 #include "UtcDate.h"
 #include "WineCacheLocation.h"
 #include "WinePaths.h"
-#include "modPNG.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
 #include "EntryPreviewTiming.h"
 
 #include "BenchSupport.h"
-#include "BrowserCacheEntry.h"
 #include "BufferedEntryFile.h"
 #include "EntryPreview.h"
-#include "PictureBox.h"
-#include "RegularFile.h"
 #include "modPNG.h"
+#include "PictureBox.h"
+#include "PictureEntry.h"
+#include "RegularFile.h"
 
 #include <utility>
 #include <vector>

@@ -2,8 +2,8 @@
 // The web caches of this machine that Glintrove can read: the Wine prefix's,
 // then the browsers' of the user's home.
 
-#include "CacheFinder.h"
 #include "CacheKind.h"
+#include "HomeCaches.h"
 
 #include <optional>
 #include <string>

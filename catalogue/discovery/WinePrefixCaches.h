@@ -2,7 +2,7 @@
 // The caches that Chromium-based programs run under Wine (Chrome, Edge,
 // Electron applications, embedded browsers) keep inside the Wine prefix.
 
-#include "CacheFinder.h"
+#include "HomeCaches.h"
 
 #include <string>
 #include <vector>

@@ -1,15 +1,15 @@
 #include "ImageExport.h"
 
 #include "AddressNames.h"
-#include "BrowserCacheEntry.h"
 #include "CaseFold.h"
 #include "FileCompare.h"
 #include "FileCopy.h"
+#include "FileReplacement.h"
 #include "MAinModule.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
-#include "FileReplacement.h"
 #include "PathJoin.h"
+#include "PictureEntry.h"
 #include "RegularFile.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #include "BrowserCacheSearch.h"
 
 #include "BlockfileCache.h"
-#include "BrowserCacheEntry.h"
 #include "BufferedEntryFile.h"
 #include "CacheSkips.h"
 #include "FolderStream.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "PathJoin.h"
+#include "PictureEntry.h"
 #include "SimpleCacheEntry.h"
 #include "SimpleCacheIndex.h"
 #include "SqliteCache.h"
@@ -148,7 +148,7 @@ bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest
 bool CollectStored(EntryStore store, const std::string& cacheFolder, Newest& newest, CacheSkips& skips,
                    std::string& why)
 {
-    const StoredEntryVisit visit = [&newest, &skips](const StoredEntry& stored) {
+    const EmbeddedEntryVisit visit = [&newest, &skips](const EmbeddedEntry& stored) {
         skips.Count(stored.entry.recordFault);
         if (IsPictureEntry(stored.entry, stored.body, &skips))
             newest.Offer(Found{stored.LastUsedMicros(), stored.id, stored.entry});

@@ -238,7 +238,7 @@ TEST(BlockfileCache, OpensEachBlockFileOncePerWalkAndReadsEachEntryOnce)
     Counted counted;
     int visits = 0;
     std::string why;
-    ASSERT_TRUE(ForEachBlockfileEntryIn(CountingOpener(files, counted), [&](const StoredEntry& stored) {
+    ASSERT_TRUE(ForEachBlockfileEntryIn(CountingOpener(files, counted), [&](const EmbeddedEntry& stored) {
         stored.LastUsedMicros();
         return ++visits != 0;
     }, &why)) << why;
@@ -255,7 +255,7 @@ TEST(BlockfileCache, OpensEachBlockFileOncePerWalkAndReadsEachEntryOnce)
         sc::PutU32(files.at("index"), fx::IndexHeaderBytes + 4 * bucket, placed[7].address);
     Counted again;
     visits = 0;
-    ASSERT_TRUE(ForEachBlockfileEntryIn(CountingOpener(files, again), [&](const StoredEntry&) { return ++visits != 0; }));
+    ASSERT_TRUE(ForEachBlockfileEntryIn(CountingOpener(files, again), [&](const EmbeddedEntry&) { return ++visits != 0; }));
     EXPECT_EQ(visits, 1);
     EXPECT_LE(again.reads["data_1"], 1 + static_cast<int>(cache.tableLength) + 2);
     // A visit that never asks for the last use leaves the rankings unread.
@@ -267,7 +267,7 @@ TEST(BlockfileCache, StopsWhenTheVisitSaysSo)
     testsupport::TempDir dir;
     ASSERT_TRUE(fx::WriteCache(dir.Path(), fx::BuildCache(ChainOfFour())));
     int visits = 0;
-    EXPECT_TRUE(ForEachBlockfileEntry(dir.Path(), [&](const StoredEntry&) { return ++visits < 2; }));
+    EXPECT_TRUE(ForEachBlockfileEntry(dir.Path(), [&](const EmbeddedEntry&) { return ++visits < 2; }));
     EXPECT_EQ(visits, 2);
 }
 

@@ -101,7 +101,7 @@ TEST(BlockfileCache, LosesOnlyTheEntriesThatDamageReaches)
                                             [&](const Seen& seen) { return seen.id == id; });
             std::string why;
             int visits = 0;
-            EXPECT_EQ(WithBlockfileEntry(dir.Path(), id, [&](const StoredEntry&) { return ++visits != 0; }, &why), listed)
+            EXPECT_EQ(WithBlockfileEntry(dir.Path(), id, [&](const EmbeddedEntry&) { return ++visits != 0; }, &why), listed)
                 << id;
             EXPECT_EQ(visits, listed ? 1 : 0);
             EXPECT_EQ(why.empty(), listed);
@@ -130,7 +130,7 @@ TEST(BlockfileCache, FindsAnEntryAgainByItsIdAndNothingElse)
         SCOPED_TRACE(i);
         int visits = 0;
         std::string why;
-        EXPECT_TRUE(WithBlockfileEntry(dir.Path(), Id(placed[i].address), [&](const StoredEntry& stored) {
+        EXPECT_TRUE(WithBlockfileEntry(dir.Path(), Id(placed[i].address), [&](const EmbeddedEntry& stored) {
             ++visits;
             const Seen seen = Take(stored);
             EXPECT_EQ(seen.id, Id(placed[i].address));
@@ -158,7 +158,7 @@ TEST(BlockfileCache, FindsAnEntryAgainByItsIdAndNothingElse)
         SCOPED_TRACE(id);
         std::string why;
         int visits = 0;
-        EXPECT_FALSE(WithBlockfileEntry(dir.Path(), id, [&](const StoredEntry&) { return ++visits != 0; }, &why));
+        EXPECT_FALSE(WithBlockfileEntry(dir.Path(), id, [&](const EmbeddedEntry&) { return ++visits != 0; }, &why));
         EXPECT_FALSE(why.empty());
         EXPECT_EQ(visits, 0);
     }
@@ -167,7 +167,7 @@ TEST(BlockfileCache, FindsAnEntryAgainByItsIdAndNothingElse)
     EXPECT_EQ(AddressesOf(walked).size(), 4u);
 
     std::string why;
-    EXPECT_FALSE(WithBlockfileEntry(dir.File("no-such-folder"), first, [](const StoredEntry&) { return true; }, &why));
+    EXPECT_FALSE(WithBlockfileEntry(dir.File("no-such-folder"), first, [](const EmbeddedEntry&) { return true; }, &why));
     EXPECT_FALSE(why.empty());
 }
 

@@ -64,7 +64,7 @@ struct Found {
     Bytes body;
 };
 
-Found Take(const StoredEntry& stored)
+Found Take(const EmbeddedEntry& stored)
 {
     Found found{stored.entry, Bytes(stored.entry.bodyLength)};
     found.entry.lastUsedMicros = stored.LastUsedMicros();
@@ -79,7 +79,7 @@ TEST(BlockfileSampleCache, ListsEveryEntryAsTheReadmeSays)
         GTEST_SKIP() << "no sample cache at " << cache;
     std::map<std::string, Found> found;
     std::string why;
-    ASSERT_TRUE(ForEachBlockfileEntry(cache.string(), [&](const StoredEntry& stored) {
+    ASSERT_TRUE(ForEachBlockfileEntry(cache.string(), [&](const EmbeddedEntry& stored) {
         EXPECT_TRUE(found.emplace(stored.id, Take(stored)).second) << "visited twice: " << stored.id;
         return true;
     }, &why)) << why;
@@ -106,7 +106,7 @@ TEST(BlockfileSampleCache, ListsEveryEntryAsTheReadmeSays)
 
         // Found again by its id, the same entry and the same bytes.
         int visits = 0;
-        ASSERT_TRUE(WithBlockfileEntry(cache.string(), row.id, [&](const StoredEntry& again) {
+        ASSERT_TRUE(WithBlockfileEntry(cache.string(), row.id, [&](const EmbeddedEntry& again) {
             ++visits;
             EXPECT_EQ(again.id, row.id);
             const Found second = Take(again);

@@ -32,7 +32,7 @@ fx::Entry MakeEntry(const std::string& url, std::size_t bodyBytes, fx::Storage s
     return entry;
 }
 
-Seen Take(const StoredEntry& stored)
+Seen Take(const EmbeddedEntry& stored)
 {
     Seen seen{stored.id, stored.entry, Bytes(stored.entry.bodyLength)};
     seen.entry.lastUsedMicros = stored.LastUsedMicros();
@@ -43,7 +43,7 @@ Seen Take(const StoredEntry& stored)
 Walked WalkFolder(const std::string& folder)
 {
     Walked walked;
-    walked.ok = ForEachBlockfileEntry(folder, [&](const StoredEntry& stored) {
+    walked.ok = ForEachBlockfileEntry(folder, [&](const EmbeddedEntry& stored) {
         walked.seen.push_back(Take(stored));
         return true;
     }, &walked.why);

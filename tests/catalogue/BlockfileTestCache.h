@@ -34,7 +34,7 @@ struct Seen {
 };
 
 // What a visit gave, with its body read.
-Seen Take(const StoredEntry& stored);
+Seen Take(const EmbeddedEntry& stored);
 
 struct Walked {
     bool ok = false;

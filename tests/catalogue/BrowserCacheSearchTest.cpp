@@ -3,12 +3,12 @@
 // or vanish under a running browser.
 
 #include "BlockfileCacheFixture.h"
-#include "BrowserCacheEntry.h"
 #include "BrowserCacheSearch.h"
 #include "FirefoxCacheFixture.h"
 #include "ImageExport.h"
 #include "MAinModule.h"
 #include "MessageBox.h"
+#include "PictureEntry.h"
 #include "PngFixture.h"
 #include "SimpleCacheFixture.h"
 #include "SqliteCacheFixture.h"
@@ -167,7 +167,7 @@ TEST_F(BrowserCacheSearchTest, AnEntryThatVanishedOrChangedIsNotRead)
 // Chromium's blockfile and SQLite formats keep bodies inside the cache's own
 // files, which the browser rewrites in place: a body changed since the search
 // or while it is read is never handed on, nor exported, as the picture.
-class StoredEntryChangeTest : public BrowserCacheSearchTest, public ::testing::WithParamInterface<EntryStore> {
+class EmbeddedEntryChangeTest : public BrowserCacheSearchTest, public ::testing::WithParamInterface<EntryStore> {
 protected:
     static constexpr const char* kKey = "1/0/_dk_http://a.test http://a.test http://a.test/a.png";
 
@@ -215,7 +215,7 @@ protected:
     std::string folder = dir.Path() + "/Cache_Data";
 };
 
-TEST_P(StoredEntryChangeTest, ABodyChangedSinceTheSearchIsNotRead)
+TEST_P(EmbeddedEntryChangeTest, ABodyChangedSinceTheSearchIsNotRead)
 {
     const std::vector<unsigned char> listed = Body('a');
     std::vector<unsigned char> html(listed.size(), ' ');
@@ -246,7 +246,7 @@ TEST_P(StoredEntryChangeTest, ABodyChangedSinceTheSearchIsNotRead)
     }
 }
 
-TEST_P(StoredEntryChangeTest, ABodyRewrittenWhileItIsReadIsNotHandedOn)
+TEST_P(EmbeddedEntryChangeTest, ABodyRewrittenWhileItIsReadIsNotHandedOn)
 {
     const std::vector<unsigned char> listed = Body('a');
     Search(listed);
@@ -274,7 +274,7 @@ TEST_P(StoredEntryChangeTest, ABodyRewrittenWhileItIsReadIsNotHandedOn)
     EXPECT_EQ(RecordBodyBytes(ImageRecords[1], MaxDecodedBodyBytes), Body('b'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Chromium, StoredEntryChangeTest, ::testing::Values(EntryStore::Blockfile, EntryStore::Sqlite),
+INSTANTIATE_TEST_SUITE_P(Chromium, EmbeddedEntryChangeTest, ::testing::Values(EntryStore::Blockfile, EntryStore::Sqlite),
                          [](const ::testing::TestParamInfo<EntryStore>& info) {
                              return info.param == EntryStore::Blockfile ? "Blockfile" : "Sqlite";
                          });

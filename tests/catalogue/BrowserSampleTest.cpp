@@ -2,14 +2,14 @@
 // beside the project: every picture listed with its address, exported byte
 // for byte and previewed as the original file is.
 
-#include "BrowserCacheEntry.h"
 #include "BrowserCacheSearch.h"
 #include "ImageExport.h"
 #include "MAinModule.h"
 #include "MessageBox.h"
-#include "PictureBox.h"
-#include "TempDir.h"
 #include "modPNG.h"
+#include "PictureBox.h"
+#include "PictureEntry.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Which cache a folder named by the user holds.
 
-#include "CacheSearch.h"
+#include "ChosenCacheSearch.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

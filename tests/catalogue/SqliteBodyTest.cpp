@@ -50,7 +50,7 @@ TEST(SqliteCache, ReadsBodiesSplitIntoBlobsInAnyRangeThroughAPathThatNeedsEncodi
     std::string notes;
     ASSERT_TRUE(ForEachSqliteEntry(
         folder,
-        [&](const StoredEntry& stored) {
+        [&](const EmbeddedEntry& stored) {
             EXPECT_LT(index, std::size(cases));
             if (index >= std::size(cases))
                 return false;
@@ -151,7 +151,7 @@ TEST(SqliteCache, CutsTheBodyWhereItsBlobsOrBodyEndLie)
         EXPECT_EQ(seen.at(id).entry.bodyLength, c.size);
         EXPECT_EQ(seen.at(id).entry.truncated, c.cut);
         EXPECT_EQ(seen.at(id).body, Pattern(0, static_cast<std::int64_t>(c.size)));
-        EXPECT_TRUE(WithSqliteEntry(dir.Path(), id, [&](const StoredEntry& stored) {
+        EXPECT_TRUE(WithSqliteEntry(dir.Path(), id, [&](const EmbeddedEntry& stored) {
             EXPECT_EQ(stored.entry.bodyLength, c.size);
             EXPECT_EQ(stored.entry.truncated, c.cut);
             EXPECT_EQ(ReadAll(stored.body), Pattern(0, static_cast<std::int64_t>(c.size)));

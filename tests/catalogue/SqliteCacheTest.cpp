@@ -107,7 +107,7 @@ TEST(SqliteCache, ReadsTheSampleCacheWithoutChangingIt)
     std::string why;
     EXPECT_TRUE(WithSqliteEntry(
         cache.string(), "sqldb2:4",
-        [&](const StoredEntry& stored) {
+        [&](const EmbeddedEntry& stored) {
             ++visits;
             EXPECT_TRUE(ReadAll(stored.body) == original);
             return true;
@@ -200,7 +200,7 @@ TEST(SqliteCache, SkipsDoomedRowsAndShardsThatAreNotTheCachesAndReadsTheOthers)
 
     // The visit stops the reading.
     int visits = 0;
-    EXPECT_TRUE(ForEachSqliteEntry(dir.Path(), [&](const StoredEntry&) { return ++visits < 2; }));
+    EXPECT_TRUE(ForEachSqliteEntry(dir.Path(), [&](const EmbeddedEntry&) { return ++visits < 2; }));
     EXPECT_EQ(visits, 2);
 }
 
@@ -218,7 +218,7 @@ TEST(SqliteCache, FindsEveryEntryAgainByItsIdAndRefusesOtherIds)
         int visits = 0;
         EXPECT_TRUE(WithSqliteEntry(
             dir.Path(), id,
-            [&](const StoredEntry& stored) {
+            [&](const EmbeddedEntry& stored) {
                 ++visits;
                 EXPECT_EQ(stored.id, id);
                 EXPECT_EQ(stored.entry.address, first.entry.address);
@@ -246,7 +246,7 @@ TEST(SqliteCache, FindsEveryEntryAgainByItsIdAndRefusesOtherIds)
     for (const char* id : refused) {
         SCOPED_TRACE(id);
         why.clear();
-        EXPECT_FALSE(WithSqliteEntry(dir.Path(), id, [](const StoredEntry&) {
+        EXPECT_FALSE(WithSqliteEntry(dir.Path(), id, [](const EmbeddedEntry&) {
             ADD_FAILURE() << "visited";
             return true;
         }, &why));
@@ -292,10 +292,10 @@ TEST(SqliteCache, KnowsACacheFolderByItsIndexAndFirstShard)
         EXPECT_EQ(IsSqliteCacheFolder(dir.Path()), c.cache);
         std::string why;
         std::size_t visits = 0;
-        EXPECT_EQ(ForEachSqliteEntry(dir.Path(), [&](const StoredEntry&) { return ++visits != 0; }, &why), c.cache);
+        EXPECT_EQ(ForEachSqliteEntry(dir.Path(), [&](const EmbeddedEntry&) { return ++visits != 0; }, &why), c.cache);
         EXPECT_EQ(visits, c.cache ? 1u : 0u);
         EXPECT_EQ(why.empty(), c.cache) << why;
-        EXPECT_EQ(WithSqliteEntry(dir.Path(), "sqldb0:1", [](const StoredEntry&) { return true; }), c.cache);
+        EXPECT_EQ(WithSqliteEntry(dir.Path(), "sqldb0:1", [](const EmbeddedEntry&) { return true; }), c.cache);
     }
 
     // A link above the shards is the user's, as a home folder that is a link.
@@ -303,7 +303,7 @@ TEST(SqliteCache, KnowsACacheFolderByItsIndexAndFirstShard)
     ASSERT_TRUE(fx::WriteCacheFolder(dir.File("real"), {shard}));
     fs::create_directory_symlink("real", dir.File("link"));
     EXPECT_EQ(ReadFolder(dir.File("link") + "/").size(), 1u);
-    EXPECT_TRUE(WithSqliteEntry(dir.File("link"), "sqldb0:1", [](const StoredEntry&) { return true; }));
+    EXPECT_TRUE(WithSqliteEntry(dir.File("link"), "sqldb0:1", [](const EmbeddedEntry&) { return true; }));
 }
 
 } // namespace

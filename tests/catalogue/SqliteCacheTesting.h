@@ -38,7 +38,7 @@ inline std::map<std::string, Seen> ReadFolder(const std::string& folder, std::st
     std::string why;
     EXPECT_TRUE(ForEachSqliteEntry(
         folder,
-        [&](const StoredEntry& stored) {
+        [&](const EmbeddedEntry& stored) {
             EXPECT_EQ(seen.count(stored.id), 0u) << stored.id;
             seen[stored.id] = {stored.id, stored.entry, ReadAll(stored.body)};
             return true;

@@ -4,11 +4,11 @@
 // format that keeps the response head.
 
 #include "BlockfileCacheFixture.h"
-#include "BrowserCacheEntry.h"
 #include "BrowserCacheSearch.h"
 #include "FirefoxCacheFixture.h"
 #include "MAinModule.h"
 #include "MessageBox.h"
+#include "PictureEntry.h"
 #include "PngFixture.h"
 #include "ResponseHead.h"
 #include "SimpleCacheFixture.h"

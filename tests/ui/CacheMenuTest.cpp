@@ -2,7 +2,7 @@
 // kept between runs, a folder chosen by hand, and what a browser cache's
 // pictures look like in the list and in Properties.
 
-#include "CacheSearch.h"
+#include "ChosenCacheSearch.h"
 #include "FirefoxCacheFixture.h"
 #include "FolderListBox.h"
 #include "MainForm.h"

@@ -1,16 +1,13 @@
 #include "BlockfileCache.h"
 
+#include "BlockfileEntry.h"
 #include "BlockfileIndex.h"
-#include "ChromiumCacheKey.h"
-#include "ChromiumResponseInfo.h"
-#include "ChromiumTime.h"
 #include "FolderStream.h"
 #include "LittleEndian.h"
 #include "Refusal.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <span>
@@ -22,29 +19,6 @@ namespace {
 constexpr std::size_t kIndexHeaderBytes = kBlockfileIndexHeaderBytes;
 // The table is read this many addresses at a time.
 constexpr std::size_t kTableChunk = 4096;
-
-// An entry: fields of its first 96 bytes, then the key.
-constexpr std::size_t kEntryBlockBytes = 256;
-constexpr std::size_t kEntryMaxBytes = 4 * kEntryBlockBytes;
-constexpr std::size_t kEntryHash = 0;
-constexpr std::size_t kEntryNext = 4;
-constexpr std::size_t kEntryRankings = 8;
-constexpr std::size_t kEntryState = 20;
-constexpr std::size_t kEntryKeyLength = 32;
-constexpr std::size_t kEntryLongKey = 36;
-constexpr std::size_t kEntryDataSizes = 40;      // i32 [4]
-constexpr std::size_t kEntryDataAddresses = 56;  // u32 [4]
-constexpr std::size_t kEntryFlags = 72;
-constexpr std::size_t kEntryKey = 96;
-constexpr std::uint32_t kStateNormal = 0;
-// The entry holds a piece of another entry's sparse data, not a response.
-constexpr std::uint32_t kFlagChildEntry = 2;
-
-// A rankings node: u64 last used, u64 last modified, u32 next, u32 previous,
-// u32 the entry it ranks, i32 dirty, u32 self hash.
-constexpr std::size_t kRankingsBytes = 36;
-constexpr std::size_t kRankingsLastUsed = 0;
-constexpr std::size_t kRankingsContents = 24;
 
 // An address a chain has reached, and the bucket whose chain it is.
 struct ChainLink {
@@ -64,16 +38,6 @@ constexpr std::size_t kBatchLinks = 32768;
 // block), which orders the reads of a batch.
 std::uint32_t PlaceKey(std::uint32_t address) { return address & 0x00FFFFFFu; }
 
-// An entry read from its blocks, ready to visit.
-struct ReadEntry {
-    std::string id;
-    WebCacheEntry entry;
-    std::optional<BlockfilePlace> body;  // none for an empty body
-    BlockfileAddress address;            // of the entry
-    std::uint32_t rankings = 0;          // the address of its rankings node
-    std::int64_t responseTime = 0;       // the last use when the node gives none
-};
-
 // One walk over a cache's chains: the block files stay open throughout, and
 // an entry address is followed once at most, whichever chain reaches it.
 class Walk {
@@ -81,7 +45,7 @@ public:
     // skips (when given) hears of the files that cannot be read and counts
     // the entries that chains name but that cannot be read.
     Walk(const BlockfileOpener& open, std::uint32_t tableLength, CacheSkips* skips = nullptr)
-        : files_(open, skips), mask_(tableLength - 1), skips_(skips)
+        : files_(open, skips), entries_(files_), mask_(tableLength - 1), skips_(skips)
     {
     }
 
@@ -97,7 +61,10 @@ public:
         return std::span<const unsigned char>(entry_).first(place->capacity);
     }
 
-    std::uint32_t BucketOf(std::span<const unsigned char> entry) const { return U32(entry, kEntryHash) & mask_; }
+    std::uint32_t BucketOf(std::span<const unsigned char> entry) const
+    {
+        return U32(entry, kBlockfileEntryHash) & mask_;
+    }
 
     // Follows the chain of bucket from first, handing each entry to onEntry
     // (which returns false to stop). The chain ends at an address that is
@@ -117,7 +84,7 @@ public:
             if (entry.empty() || BucketOf(entry) != bucket)
                 return true;
             MarkSeen(*address);
-            next = U32(entry, kEntryNext);
+            next = U32(entry, kBlockfileEntryNext);
             if (!onEntry(*address, entry))
                 return false;
         }
@@ -127,62 +94,13 @@ public:
     // Follows every chain in links (emptied) a step at a time, each step in
     // the order of the entries' places, visiting each entry as Chain does and
     // ending each chain where Chain would. False when the visit stopped the walk.
-    bool Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit);
+    bool Chains(std::vector<ChainLink>& links, const EmbeddedEntryVisit& visit);
 
-    // An entry in the normal state that holds a response (not another's sparse data).
-    static bool IsResponse(std::span<const unsigned char> entry)
+    std::optional<BlockfileReadEntry> Read(const BlockfileAddress& address, std::span<const unsigned char> entry)
     {
-        return U32(entry, kEntryState) == kStateNormal && (U32(entry, kEntryFlags) & kFlagChildEntry) == 0;
+        return entries_.Read(address, entry);
     }
-
-    // The entry in entry's blocks when it is in the normal state and its
-    // key and body can be read.
-    std::optional<ReadEntry> Read(const BlockfileAddress& address, std::span<const unsigned char> entry)
-    {
-        if (!IsResponse(entry))
-            return std::nullopt;
-        const auto key = Key(entry);
-        if (!key)
-            return std::nullopt;
-        const std::string_view url = AddressOfChromiumCacheKey(*key);
-        if (url.empty())
-            return std::nullopt;
-
-        ReadEntry read;
-        const std::uint32_t bodySize = U32(entry, kEntryDataSizes + 4);
-        if (bodySize > 0x7FFFFFFFu)
-            return std::nullopt;
-        if (bodySize != 0) {
-            read.body = LocateData(U32(entry, kEntryDataAddresses + 4), bodySize);
-            if (!read.body)
-                return std::nullopt;
-            read.entry.bodyOffset = read.body->offset;
-            read.entry.bodyLength = bodySize;
-        }
-        read.id = BlockfileEntryId(address.value);
-        read.entry.address.assign(url);
-        Response(entry, read.entry);
-        read.address = address;
-        read.rankings = U32(entry, kEntryRankings);
-        read.responseTime = read.entry.lastUsedMicros;
-        return read;
-    }
-
-    // The last use from the entry's rankings node, when the node names the
-    // entry back; else the response time read with the entry.
-    std::int64_t LastUsed(const ReadEntry& read)
-    {
-        const auto node = DecodeBlockfileAddress(read.rankings);
-        if (!node || node->kind != BlockfileKind::Rankings || node->blockCount != 1)
-            return read.responseTime;
-        const auto place = files_.Locate(*node);
-        std::array<unsigned char, kRankingsBytes> bytes{};
-        if (!place || !place->file->ReadAt(place->offset, bytes.data(), bytes.size()) ||
-            U32(bytes, kRankingsContents) != read.address.value)
-            return read.responseTime;
-        const std::int64_t lastUsed = ChromiumTimeToUnixMicros(static_cast<std::int64_t>(U64(bytes, kRankingsLastUsed)));
-        return lastUsed != 0 ? lastUsed : read.responseTime;
-    }
+    std::int64_t LastUsed(const BlockfileReadEntry& read) { return entries_.LastUsed(read); }
 
 private:
     // An entry is known by its file and first block; one bit each, so that
@@ -206,58 +124,6 @@ private:
         bits[address.startBlock / kWordBits] |= std::uint64_t{1} << (address.startBlock % kWordBits);
     }
 
-    // The bytes a stream or long key of size bytes lies in: a block or a
-    // separate file that holds them all.
-    std::optional<BlockfilePlace> LocateData(std::uint32_t value, std::uint64_t size)
-    {
-        const auto address = DecodeBlockfileAddress(value);
-        if (!address || address->kind == BlockfileKind::Rankings)
-            return std::nullopt;
-        auto place = files_.Locate(*address);
-        if (!place || place->capacity < size)
-            return std::nullopt;
-        return place;
-    }
-
-    // The key: inline after the fields when it fits the entry's blocks, else
-    // at an address of its own.
-    std::optional<std::string> Key(std::span<const unsigned char> entry)
-    {
-        const std::uint32_t length = U32(entry, kEntryKeyLength);
-        if (length == 0 || length > MaxBlockfileKeyBytes)
-            return std::nullopt;
-        const std::uint32_t longKey = U32(entry, kEntryLongKey);
-        if (longKey == 0) {
-            if (length > entry.size() - kEntryKey)
-                return std::nullopt;
-            const auto inline_ = entry.subspan(kEntryKey, length);
-            return std::string(inline_.begin(), inline_.end());
-        }
-        const auto place = LocateData(longKey, length);
-        if (!place)
-            return std::nullopt;
-        std::string key(length, '\0');
-        if (!place->file->ReadAt(place->offset, key.data(), key.size()))
-            return std::nullopt;
-        return key;
-    }
-
-    // What the response record (stream 0) says, into read.
-    void Response(std::span<const unsigned char> entry, WebCacheEntry& read)
-    {
-        const std::uint32_t size = U32(entry, kEntryDataSizes);
-        if (size == 0)
-            return;
-        const auto place = size <= MaxBlockfileStream0Bytes ? LocateData(U32(entry, kEntryDataAddresses), size)
-                                                           : std::nullopt;
-        std::vector<unsigned char> record(place ? size : 0);
-        if (!place || !place->file->ReadAt(place->offset, record.data(), record.size())) {
-            read.recordFault = ResponseRecordFault::Damaged;
-            return;
-        }
-        TakeChromiumResponseRecord(record, read);
-    }
-
     void CountDamaged()
     {
         if (skips_)
@@ -265,23 +131,24 @@ private:
     }
 
     BlockfileFiles files_;
+    BlockfileEntryReader entries_;  // reads through files_
     std::uint32_t mask_;
     CacheSkips* skips_;
     std::map<std::uint32_t, std::vector<std::uint64_t>> seen_;  // block file -> a bit per first block
-    std::array<unsigned char, kEntryMaxBytes> entry_{};
+    std::array<unsigned char, kBlockfileEntryMaxBytes> entry_{};
 };
 
-bool Visit(Walk& walk, ReadEntry& read, const StoredEntryVisit& visit)
+bool Visit(Walk& walk, BlockfileReadEntry& read, const EmbeddedEntryVisit& visit)
 {
     const MemoryByteSource empty({});
     const ByteSource& body = read.body ? *read.body->file : empty;
     // Only a picture's last use is ever asked for: its rankings node is read then.
-    StoredEntry stored{std::move(read.id), std::move(read.entry), body};
+    EmbeddedEntry stored{std::move(read.id), std::move(read.entry), body};
     stored.lastUsed = [&walk, &read] { return walk.LastUsed(read); };
     return visit(stored);
 }
 
-bool Walk::Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit)
+bool Walk::Chains(std::vector<ChainLink>& links, const EmbeddedEntryVisit& visit)
 {
     std::vector<ChainLink> next;  // few: most chains hold one entry
     while (!links.empty()) {
@@ -307,10 +174,10 @@ bool Walk::Chains(std::vector<ChainLink>& links, const StoredEntryVisit& visit)
             if (BucketOf(entry) != link.bucket)
                 continue;
             MarkSeen(*address);
-            if (const std::uint32_t following = U32(entry, kEntryNext); following != 0)
+            if (const std::uint32_t following = U32(entry, kBlockfileEntryNext); following != 0)
                 next.push_back({link.bucket, following});
             auto read = Read(*address, entry);
-            if (!read && IsResponse(entry))
+            if (!read && BlockfileEntryReader::IsResponse(entry))
                 CountDamaged();
             if (read && !Visit(*this, *read, visit)) {
                 links.clear();
@@ -355,7 +222,7 @@ std::unique_ptr<ByteSource> OpenIndex(const BlockfileOpener& open, std::uint32_t
 
 } // namespace
 
-bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit& visit, std::string* why,
+bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const EmbeddedEntryVisit& visit, std::string* why,
                              CacheSkips* skips)
 {
     std::uint32_t length = 0;
@@ -387,7 +254,7 @@ bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit
     return true;
 }
 
-bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, const StoredEntryVisit& visit,
+bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, const EmbeddedEntryVisit& visit,
                           std::string* why)
 {
     const auto value = BlockfileAddressOfId(id);
@@ -428,13 +295,13 @@ bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, co
     return true;
 }
 
-bool ForEachBlockfileEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why,
+bool ForEachBlockfileEntry(const std::string& cacheFolder, const EmbeddedEntryVisit& visit, std::string* why,
                            CacheSkips* skips)
 {
     return ForEachBlockfileEntryIn(FolderOpener(cacheFolder), visit, why, skips);
 }
 
-bool WithBlockfileEntry(const std::string& cacheFolder, const std::string& id, const StoredEntryVisit& visit,
+bool WithBlockfileEntry(const std::string& cacheFolder, const std::string& id, const EmbeddedEntryVisit& visit,
                         std::string* why)
 {
     return WithBlockfileEntryIn(FolderOpener(cacheFolder), id, visit, why);

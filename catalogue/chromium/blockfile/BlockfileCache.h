@@ -19,7 +19,7 @@
 // only the entries that need it. Nothing is ever written.
 
 #include "BlockfileFiles.h"
-#include "StoredEntry.h"
+#include "EmbeddedEntry.h"
 
 #include <cstdint>
 #include <string>
@@ -30,7 +30,7 @@ inline constexpr std::uint32_t MaxBlockfileStream0Bytes = 1u << 20;
 
 // Visits every entry of the cache in cacheFolder that is in the normal state
 // (not evicted, not doomed, not a piece of another entry's sparse data) and
-// whose key and body can be read, as StoredEntry{id, entry, body}. The
+// whose key and body can be read, as EmbeddedEntry{id, entry, body}. The
 // chains are taken from the table in order, a batch of a few thousand at a
 // time, and walked a step at a time: the first entries of a batch's chains,
 // then their second entries, and so on, each step in the order of the
@@ -39,7 +39,7 @@ inline constexpr std::uint32_t MaxBlockfileStream0Bytes = 1u << 20;
 //   entry.address     from the key;
 //   status, types, truncated  from the response record (stream 0); status 0
 //                     and no types when it cannot be read;
-//   lastUsedMicros    the response time; the StoredEntry's LastUsedMicros()
+//   lastUsedMicros    the response time; the EmbeddedEntry's LastUsedMicros()
 //                     reads the rankings node's last use when asked, else
 //                     gives the response time;
 //   body, bodyOffset, bodyLength  where stream 1 lies (in data_N or f_xxxxxx).
@@ -51,7 +51,7 @@ inline constexpr std::uint32_t MaxBlockfileStream0Bytes = 1u << 20;
 // an index cut short) and counts the entries in the normal state that could
 // not be read, and each chain cut off by an address that names no readable
 // entry, as damaged.
-bool ForEachBlockfileEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why = nullptr,
+bool ForEachBlockfileEntry(const std::string& cacheFolder, const EmbeddedEntryVisit& visit, std::string* why = nullptr,
                            CacheSkips* skips = nullptr);
 
 // Visits once the entry ForEachBlockfileEntry gave with that id, read again
@@ -59,11 +59,11 @@ bool ForEachBlockfileEntry(const std::string& cacheFolder, const StoredEntryVisi
 // bucket (the entry's hash masked by the table's length) still reaches, and
 // the entry must still be in the normal state and readable. False, with
 // *why, otherwise.
-bool WithBlockfileEntry(const std::string& cacheFolder, const std::string& id, const StoredEntryVisit& visit,
+bool WithBlockfileEntry(const std::string& cacheFolder, const std::string& id, const EmbeddedEntryVisit& visit,
                         std::string* why = nullptr);
 
 // The same over files handed out by open ("index", "data_N", "f_xxxxxx").
-bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const StoredEntryVisit& visit, std::string* why = nullptr,
+bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const EmbeddedEntryVisit& visit, std::string* why = nullptr,
                              CacheSkips* skips = nullptr);
-bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, const StoredEntryVisit& visit,
+bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, const EmbeddedEntryVisit& visit,
                           std::string* why = nullptr);

@@ -81,7 +81,7 @@ bool IsSqliteCacheFolder(const std::string& folder)
     return WhatIsMissing(folder).empty();
 }
 
-bool ForEachSqliteEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why,
+bool ForEachSqliteEntry(const std::string& cacheFolder, const EmbeddedEntryVisit& visit, std::string* why,
                         CacheSkips* skips)
 {
     if (const std::string missing = WhatIsMissing(cacheFolder); !missing.empty())
@@ -120,7 +120,7 @@ bool ForEachSqliteEntry(const std::string& cacheFolder, const StoredEntryVisit& 
     return true;
 }
 
-bool WithSqliteEntry(const std::string& cacheFolder, const std::string& id, const StoredEntryVisit& visit,
+bool WithSqliteEntry(const std::string& cacheFolder, const std::string& id, const EmbeddedEntryVisit& visit,
                      std::string* why)
 {
     if (const std::string missing = WhatIsMissing(cacheFolder); !missing.empty())

@@ -8,7 +8,7 @@
 // the shard while the visit lasts, never loaded whole.
 
 #include "CacheSkips.h"
-#include "StoredEntry.h"
+#include "EmbeddedEntry.h"
 
 #include <string>
 
@@ -24,11 +24,11 @@ bool IsSqliteCacheFolder(const std::string& folder);
 // what was skipped, per shard ("sqldb1: ..."; empty when nothing was), and
 // skips (when given) the same for the user: the shards not read in whole,
 // the rows passed over as damaged.
-bool ForEachSqliteEntry(const std::string& cacheFolder, const StoredEntryVisit& visit, std::string* why = nullptr,
+bool ForEachSqliteEntry(const std::string& cacheFolder, const EmbeddedEntryVisit& visit, std::string* why = nullptr,
                         CacheSkips* skips = nullptr);
 
 // Finds the entry named id again and visits it once. False, with *why, when
 // the folder is not such a cache, the id is malformed, or the entry is gone,
 // doomed or cannot be read.
-bool WithSqliteEntry(const std::string& cacheFolder, const std::string& id, const StoredEntryVisit& visit,
+bool WithSqliteEntry(const std::string& cacheFolder, const std::string& id, const EmbeddedEntryVisit& visit,
                      std::string* why = nullptr);

@@ -158,12 +158,12 @@ private:
 };
 
 bool Visit(const std::string& name, std::int64_t resId, RowEntry& row, const BlobByteSource& body,
-           const StoredEntryVisit& visit)
+           const EmbeddedEntryVisit& visit)
 {
     row.entry.bodyOffset = 0;
     row.entry.bodyLength = body.Size();
     row.entry.truncated = row.entry.truncated || body.Cut();
-    const StoredEntry stored{name + ":" + std::to_string(resId), std::move(row.entry), body};
+    const EmbeddedEntry stored{name + ":" + std::to_string(resId), std::move(row.entry), body};
     return visit(stored);
 }
 
@@ -222,7 +222,7 @@ std::optional<SqliteShard> SqliteShard::Open(const std::string& path, std::strin
     return SqliteShard(std::move(db));
 }
 
-bool SqliteShard::ForEachEntry(const std::string& name, const StoredEntryVisit& visit, std::string* note,
+bool SqliteShard::ForEachEntry(const std::string& name, const EmbeddedEntryVisit& visit, std::string* note,
                                CacheSkips* skips)
 {
     std::string problem;
@@ -280,7 +280,7 @@ bool SqliteShard::ForEachEntry(const std::string& name, const StoredEntryVisit& 
     return going;
 }
 
-SqliteShard::Found SqliteShard::WithEntry(const std::string& name, std::int64_t resId, const StoredEntryVisit& visit,
+SqliteShard::Found SqliteShard::WithEntry(const std::string& name, std::int64_t resId, const EmbeddedEntryVisit& visit,
                                           std::string* why)
 {
     const SqliteStatement rows =

@@ -12,8 +12,8 @@
 // to its rows and bounded memory.
 
 #include "CacheSkips.h"
+#include "EmbeddedEntry.h"
 #include "SqliteHandles.h"
-#include "StoredEntry.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,12 +36,12 @@ public:
     // rest of the shard after SQLite failed to read it; empty when nothing.
     // skips (when given) counts those rows as damaged entries and names the
     // shard when SQLite failed to read it.
-    bool ForEachEntry(const std::string& name, const StoredEntryVisit& visit, std::string* note = nullptr,
+    bool ForEachEntry(const std::string& name, const EmbeddedEntryVisit& visit, std::string* note = nullptr,
                       CacheSkips* skips = nullptr);
 
     enum class Found { Visited, Gone, Doomed, NoAddress, Unreadable };
     // Visits the row whose res_id is resId, once, when it is there and live.
-    Found WithEntry(const std::string& name, std::int64_t resId, const StoredEntryVisit& visit,
+    Found WithEntry(const std::string& name, std::int64_t resId, const EmbeddedEntryVisit& visit,
                     std::string* why = nullptr);
 
 private:

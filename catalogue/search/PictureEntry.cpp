@@ -1,4 +1,4 @@
-#include "BrowserCacheEntry.h"
+#include "PictureEntry.h"
 
 #include "BlockfileCache.h"
 #include "BufferedEntryFile.h"
@@ -153,10 +153,10 @@ enum class StoredLook { Visited, Gone, Changed };
 // response the search listed: the same address and a body of the same stored
 // size (the browser rewrites a blockfile or SQLite entry in place, emptying
 // its body first).
-StoredLook VisitStored(const ImageRecord& record, const std::function<void(const StoredEntry&)>& use)
+StoredLook VisitStored(const ImageRecord& record, const std::function<void(const EmbeddedEntry&)>& use)
 {
     auto look = StoredLook::Gone;
-    const StoredEntryVisit visit = [&](const StoredEntry& stored) {
+    const EmbeddedEntryVisit visit = [&](const EmbeddedEntry& stored) {
         if (stored.entry.address != record.Address || stored.entry.bodyLength != record.StoredBytes) {
             look = StoredLook::Changed;
             return false;
@@ -187,7 +187,7 @@ bool SameResponse(const WebCacheEntry& a, const WebCacheEntry& b)
 bool ReadStoredBody(const ImageRecord& record, std::uint64_t maxBytes, const ContentDecoding::Sink& sink,
                     std::string* why)
 {
-    const auto read = [&](const StoredEntry& stored, const ContentDecoding::Sink& to) {
+    const auto read = [&](const EmbeddedEntry& stored, const ContentDecoding::Sink& to) {
         return ContentDecoding::Decode(ContentDecoding::EncodingOf(stored.entry.contentEncoding), stored.body,
                                        stored.entry.bodyOffset, stored.entry.bodyLength, maxBytes, to);
     };
@@ -195,7 +195,7 @@ bool ReadStoredBody(const ImageRecord& record, std::uint64_t maxBytes, const Con
     BodyDigest handedOn;
     auto status = ContentDecoding::DecodeStatus::ReadFailed;
     const ContentDecoding::Sink counted = handedOn.Taking(sink);
-    auto look = VisitStored(record, [&](const StoredEntry& stored) {
+    auto look = VisitStored(record, [&](const EmbeddedEntry& stored) {
         seen = stored.entry;
         status = read(stored, counted);
     });
@@ -205,7 +205,7 @@ bool ReadStoredBody(const ImageRecord& record, std::uint64_t maxBytes, const Con
         std::optional<ContentDecoding::DecodeStatus> again;
         const ContentDecoding::Sink ignore = [](std::span<const unsigned char>) { return true; };
         const ContentDecoding::Sink countedAgain = now.Taking(ignore);
-        look = VisitStored(record, [&](const StoredEntry& stored) {
+        look = VisitStored(record, [&](const EmbeddedEntry& stored) {
             if (SameResponse(stored.entry, seen))
                 again = read(stored, countedAgain);
         });

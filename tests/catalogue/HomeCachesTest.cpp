@@ -1,6 +1,6 @@
-#include "CacheFinder.h"
+#include "HomeCaches.h"
 
-#include "CacheSearch.h"
+#include "ChosenCacheSearch.h"
 
 #include "TempDir.h"
 
@@ -66,7 +66,7 @@ Listing Found(const FixtureHome& home, const std::string& xdgCache = "", const s
     return listing;
 }
 
-TEST(CacheFinder, FindsEachBrowserFamilyInItsKnownPlaces)
+TEST(HomeCaches, FindsEachBrowserFamilyInItsKnownPlaces)
 {
     FixtureHome home;
     // Firefox: named from either profiles.ini, else from the folder name.
@@ -147,7 +147,7 @@ TEST(CacheFinder, FindsEachBrowserFamilyInItsKnownPlaces)
 
 // The look over the machine and a folder named with --cache follow one rule:
 // a cache listed is one --cache takes, in the same format.
-TEST(CacheFinder, ListsAChromiumCacheExactlyWhenItsFolderIsTaken)
+TEST(HomeCaches, ListsAChromiumCacheExactlyWhenItsFolderIsTaken)
 {
     FixtureHome home;
     const struct {
@@ -182,7 +182,7 @@ TEST(CacheFinder, ListsAChromiumCacheExactlyWhenItsFolderIsTaken)
     }
 }
 
-TEST(CacheFinder, TakesTheXdgFoldersWhenSet)
+TEST(HomeCaches, TakesTheXdgFoldersWhenSet)
 {
     FixtureHome home;
     home.SimpleCache(".cache/chromium/Default/Cache/Cache_Data");
@@ -209,7 +209,7 @@ void SetModified(const std::string& path, std::int64_t seconds)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-TEST(CacheFinder, DatesACacheByItsNewestFolder)
+TEST(HomeCaches, DatesACacheByItsNewestFolder)
 {
     FixtureHome home;
     home.SimpleCache(".cache/chromium/Default/Cache/Cache_Data");
@@ -234,7 +234,7 @@ TEST(CacheFinder, DatesACacheByItsNewestFolder)
     EXPECT_EQ(dates, expected);
 }
 
-TEST(CacheFinder, FindsTheCachesOfTheSampleHome)
+TEST(HomeCaches, FindsTheCachesOfTheSampleHome)
 {
     const fs::path home = fs::path(GLINTROVE_SOURCE_DIR) / ".." / "shared" / "browser-cache-sample" / "home";
     if (!fs::is_directory(home))

@@ -1,4 +1,4 @@
-#include "CacheSearch.h"
+#include "ChosenCacheSearch.h"
 
 #include "BrowserCacheSearch.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-struct StoredEntry {
+struct EmbeddedEntry {
     // Identifies the entry within its cache and finds it again: the entry's
     // address in hex for blockfile ("a0010015"), the shard and row for SQLite
     // ("sqldb2:5").
@@ -30,4 +30,4 @@ struct StoredEntry {
 };
 
 // A visit returns false to stop.
-using StoredEntryVisit = std::function<bool(const StoredEntry&)>;
+using EmbeddedEntryVisit = std::function<bool(const EmbeddedEntry&)>;

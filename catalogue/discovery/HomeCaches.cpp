@@ -1,4 +1,4 @@
-#include "CacheFinder.h"
+#include "HomeCaches.h"
 
 #include "CacheFolder.h"
 #include "CaseFold.h"
