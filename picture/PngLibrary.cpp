@@ -46,9 +46,7 @@ bool Bind(const SharedLibrary& library, PngFunctions& f, std::string* why)
 
 const LoadedLibrary<PngFunctions>& Library()
 {
-    // Loaded once: a process's libraries are the process's.
-    static const LoadedLibrary<PngFunctions> library("libpng16.so.16", "libpng16-16", Bind);
-    return library;
+    return LoadOnce<PngFunctions>("libpng16.so.16", "libpng16-16", Bind);
 }
 
 } // namespace

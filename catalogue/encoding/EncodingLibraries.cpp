@@ -19,18 +19,14 @@ bool BindZstd(const SharedLibrary& library, ZstdFunctions& f, std::string* why)
            library.Bind(f.freeDCtx, "ZSTD_freeDCtx", why) && library.Bind(f.isError, "ZSTD_isError", why);
 }
 
-// Each loaded once: a process's libraries are the process's, whichever body
-// needs one first.
 const LoadedLibrary<BrotliFunctions>& BrotliLibrary()
 {
-    static const LoadedLibrary<BrotliFunctions> library("libbrotlidec.so.1", "libbrotli1", BindBrotli);
-    return library;
+    return LoadOnce<BrotliFunctions>("libbrotlidec.so.1", "libbrotli1", BindBrotli);
 }
 
 const LoadedLibrary<ZstdFunctions>& ZstdLibrary()
 {
-    static const LoadedLibrary<ZstdFunctions> library("libzstd.so.1", "libzstd1", BindZstd);
-    return library;
+    return LoadOnce<ZstdFunctions>("libzstd.so.1", "libzstd1", BindZstd);
 }
 
 } // namespace

@@ -41,9 +41,8 @@ private:
     std::string package_;
 };
 
-// A library's functions, loaded once for the process the first time they are
-// asked for: Functions is a struct of function pointers and bind fills it
-// from the library, returning false when a symbol is missing.
+// A library's functions: Functions is a struct of function pointers and bind
+// fills it from the library, returning false when a symbol is missing.
 template <typename Functions>
 struct LoadedLibrary {
     std::optional<SharedLibrary> library;
@@ -68,3 +67,14 @@ struct LoadedLibrary {
         return nullptr;
     }
 };
+
+// The functions of the one library that Functions is for, loaded the first
+// time they are asked for and kept for the process: a process's libraries are
+// the process's, whichever caller needs one first.
+template <typename Functions>
+const LoadedLibrary<Functions>& LoadOnce(const char* soname, const char* package,
+                                         bool (*bind)(const SharedLibrary&, Functions&, std::string*))
+{
+    static const LoadedLibrary<Functions> library(soname, package, bind);
+    return library;
+}

@@ -30,10 +30,7 @@ bool Bind(const SharedLibrary& library, SqliteFunctions& f, std::string* why)
 
 const LoadedLibrary<SqliteFunctions>& Library()
 {
-    // Loaded once: a process's libraries are the process's, whichever search
-    // reads an SQLite cache first.
-    static const LoadedLibrary<SqliteFunctions> library("libsqlite3.so.0", "libsqlite3-0", Bind);
-    return library;
+    return LoadOnce<SqliteFunctions>("libsqlite3.so.0", "libsqlite3-0", Bind);
 }
 
 } // namespace
