@@ -1,6 +1,7 @@
 #pragma once
 // Decoding PNG files for the preview, on libpng.
 
+#include "PictureCanvas.h"
 #include "RegularFile.h"
 
 #include <cstddef>
@@ -52,6 +53,12 @@ private:
 bool LoadPngPreviewFrom(PngSource& source, platform::PictureBox& pictureBox);
 bool LoadPngPreviewFromMemory(std::span<const unsigned char> bytes, platform::PictureBox& pictureBox);
 
+// Decodes the PNG data of source into canvas (Begin with the picture's size),
+// as the preview decodes it; false as for the preview. The source is closed
+// before the call returns.
+bool DecodePngInto(PngSource& source, PictureCanvas& canvas);
+bool DecodePng(std::span<const unsigned char> bytes, PictureCanvas& canvas);
+
 // Loads libpng, once for the process, the first time a preview needs it;
 // false, with *why naming the Debian package to install, when it cannot be
 // loaded: every preview then fails, and its message can say why.
@@ -65,10 +72,5 @@ std::string PreviewErrorText();
 // palette and low-bit grey expanded to 8 bits, grey to RGB, 16-bit samples
 // scaled to 8 (rounded), alpha dropped, samples in blue-green-red order.
 extern const int PreviewTransforms;
-
-// The largest picture the preview shows: its 24-bit bitmap (rows padded to 4
-// bytes) may take this many bytes. Larger headers are refused before any
-// pixel is decoded.
-inline constexpr std::int64_t MaxPreviewBitmapBytes = std::int64_t{256} * 1024 * 1024;
 
 } // namespace modPNG

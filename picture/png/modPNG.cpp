@@ -180,13 +180,6 @@ public:
     Decoder decoder;
 };
 
-// True when the picture's 24-bit bitmap stays within the preview's budget.
-bool FitsPreview(png_uint_32 width, png_uint_32 height)
-{
-    const std::uint64_t stride = (std::uint64_t{width} * 3 + 3) & ~std::uint64_t{3};
-    return width > 0 && height > 0 && stride * height <= static_cast<std::uint64_t>(MaxPreviewBitmapBytes);
-}
-
 // Reads the header, refuses a picture too large to preview, and sets up the
 // transforms of PreviewTransforms as png_read_png applies them. libpng's
 // errors longjmp back into this frame, so nothing with a destructor may live
@@ -209,7 +202,7 @@ bool ReadHeader(Decoder* d)
     Png().set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 
     Png().read_info(png, info);
-    if (!FitsPreview(Png().get_image_width(png, info), Png().get_image_height(png, info)))
+    if (!FitsPreviewBudget(Png().get_image_width(png, info), Png().get_image_height(png, info)))
         return false;
 
     Png().set_scale_16(png);
@@ -261,36 +254,13 @@ bool Open(Decoder& d)
     return ReadHeader(&d);
 }
 
-// Pixels to the box's scale unit, rounded to the nearest whole unit.
-std::int32_t ToScaleUnits(double value) { return static_cast<std::int32_t>(std::lround(value)); }
-
-// Gives the box the picture's size, then paints the bitmap into its
-// persistent image. False when the box cannot take that size. The box is
-// cleared only where the picture will not cover it, which after the resize
-// is nowhere: each pixel of the box is written once.
-bool ShowInBox(cDIBSection& bitmap, std::int32_t width, std::int32_t height, platform::PictureBox& box)
-{
-    // One resize to the final size: width then height would pass through a
-    // bitmap of the new width and the old height, which for a wide picture
-    // after a tall one can exceed what the drawing surface makes.
-    if (!box.SetSize(ToScaleUnits(box.ScaleX(width, platform::vbPixels, box.ScaleMode())),
-                     ToScaleUnits(box.ScaleY(height, platform::vbPixels, box.ScaleMode()))) ||
-        box.WidthPixels() != width || box.HeightPixels() != height)
-        return false;
-    box.ClsAround(width, height);
-    bitmap.PaintPicture(box.hDC(), 0, 0, width, height, 0, 0, platform::SRCCOPY);
-    box.Refresh();
-    return true;
-}
-
 } // namespace
 
-bool LoadPngPreviewFrom(PngSource& source, platform::PictureBox& pictureBox)
+bool DecodePngInto(PngSource& source, PictureCanvas& canvas)
 {
     // Declared before the session, so that on every path the read state and
-    // the source go first, then the bitmap, then the row table.
+    // the source go first, then the row table.
     std::vector<png_bytep> rows;
-    std::unique_ptr<cDIBSection> bitmap;
     DecodeSession session(source);
     Decoder& d = session.decoder;
     if (!Open(d))
@@ -303,40 +273,35 @@ bool LoadPngPreviewFrom(PngSource& source, platform::PictureBox& pictureBox)
     // libpng keeps both sides within 31 bits, and ReadHeader within the budget.
     const auto imageWidth = static_cast<std::int32_t>(width);
     const auto imageHeight = static_cast<std::int32_t>(height);
-    if (imageHeight <= 0 || imageWidth <= 0)
+    if (!canvas.Begin(imageWidth, imageHeight) ||
+        Png().get_rowbytes(d.png, d.info) > static_cast<std::size_t>(imageWidth) * 3)
         return false;
 
-    bitmap = std::make_unique<cDIBSection>();
-    if (!bitmap->Create(imageWidth, imageHeight))
-        return false;
-    const std::int32_t stride = bitmap->BytesPerScanLine();
-    const std::size_t rowLength = Png().get_rowbytes(d.png, d.info);
-    std::uint8_t* const bits = bitmap->DIBSectionBitsPtr();
-    if (bits == nullptr || stride <= 0 || rowLength > static_cast<std::size_t>(stride))
-        return false;
-
-    // libpng decodes straight into the bitmap: image row r is memory row
-    // height - 1 - r of the bottom-up bitmap, so the picture stands upright,
-    // and no row is copied a second time. libpng writes rowLength bytes a row;
-    // the padding after each row's last pixel is left alone.
+    // libpng decodes straight into the bitmap's rows: no row is copied a
+    // second time, and the padding after each row's last pixel is left alone.
     try {
         rows.resize(height);
     } catch (const std::bad_alloc&) {
         return false;
     }
     for (std::int32_t r = 0; r < imageHeight; ++r)
-        rows[static_cast<std::size_t>(r)] =
-            bits + static_cast<std::size_t>(imageHeight - 1 - r) * static_cast<std::size_t>(stride);
+        rows[static_cast<std::size_t>(r)] = canvas.Row(r);
     if (!ReadRows(&d, rows.data()))
         return false;
-
-    if (!ShowInBox(*bitmap, imageWidth, imageHeight, pictureBox))
-        return false;
-
     session.Release();
-    bitmap->ClearUp();
-    bitmap.reset();
     return true;
+}
+
+bool DecodePng(std::span<const unsigned char> bytes, PictureCanvas& canvas)
+{
+    MemorySource source(bytes);
+    return DecodePngInto(source, canvas);
+}
+
+bool LoadPngPreviewFrom(PngSource& source, platform::PictureBox& pictureBox)
+{
+    PictureCanvas canvas;
+    return DecodePngInto(source, canvas) && canvas.ShowIn(pictureBox);
 }
 
 bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBox, platform::LinkPolicy links)
