@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libpng-dev zlib1g-dev libbrotli-dev libzstd-dev libsqlite3-dev libgtest-dev help2man)
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libpng-dev zlib1g-dev libbrotli-dev libzstd-dev libsqlite3-dev libgtest-dev help2man
+          libjpeg62-turbo-dev libgif-dev libwebp-dev libavif-dev librsvg2-dev)
 # Testing also wants the validators the tests run (desktop files, the Debian
 # package) and clang for CI's second build (.ci/run).
 test_packages=(appstream desktop-file-utils lintian clang-14)

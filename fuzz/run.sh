@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds a fuzz target with clang 14 (libFuzzer, ASan, UBSan) in build-fuzz/
 # and runs it for the given number of seconds. Targets are the fuzz_<name>
-# executables that fuzz/<name>.cmake adds; the corpus of target preview is
-# seeded from PngSuite (../shared/pngsuite, when present), any other from the
-# files in fuzz/seeds/<name>/ when that folder exists, and a dictionary
+# executables that fuzz/*.cmake add; the corpus of target preview is
+# seeded from PngSuite (../shared/pngsuite, when present), those of the other
+# kinds of picture (jpeg, gif, webp, avif, svg, icon, bmp) from the shared
+# sample's pictures of their kind, any from the files in fuzz/seeds/<name>/
+# when that folder exists, and a dictionary
 # fuzz/<name>.dict is used when present.
 #
 #   fuzz/run.sh [target] [seconds] [extra libFuzzer options...]
@@ -30,6 +32,12 @@ artifacts=$build/fuzz-artifacts/$target/
 mkdir -p "$corpus" "$artifacts"
 if [ "$target" = preview ] && [ -d "$root/../shared/pngsuite" ]; then
     cp -n "$root"/../shared/pngsuite/*.png "$corpus"/ 2>/dev/null || true
+fi
+# The decoders of other kinds are seeded from the shared sample's pictures of their kind.
+declare -A extensions=([jpeg]=jpg [gif]=gif [webp]=webp [avif]=avif [svg]=svg [icon]=ico [bmp]=bmp)
+pictures=$root/../shared/picture-kinds-sample/pictures
+if [ -n "${extensions[$target]:-}" ] && [ -d "$pictures" ]; then
+    cp -n "$pictures"/*."${extensions[$target]}" "$corpus"/ 2>/dev/null || true
 fi
 if [ -d "$root/fuzz/seeds/$target" ]; then
     cp -n "$root/fuzz/seeds/$target"/* "$corpus"/ 2>/dev/null || true

@@ -1,0 +1,15 @@
+# The decoders of every kind of picture, on the shared sample (skipped where it
+# is absent) and on damaged and hostile pictures of each kind.
+add_executable(picture_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/SampleReference.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/JpegDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/GifDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/WebpDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/AvifDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/SvgDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/IconDecoderTest.cpp)
+target_include_directories(picture_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/picture)
+target_link_libraries(picture_tests PRIVATE glintrove_picture glintrove_test_support PNG::PNG GTest::gtest_main)
+target_compile_definitions(picture_tests PRIVATE GLINTROVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+glintrove_warnings(picture_tests)
+gtest_discover_tests(picture_tests PROPERTIES ENVIRONMENT "${GLINTROVE_TEST_ENV}")

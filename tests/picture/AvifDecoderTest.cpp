@@ -1,0 +1,1 @@
+// Tests of the Avif decoder: filled in with the decoder.

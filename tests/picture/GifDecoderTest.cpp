@@ -1,0 +1,1 @@
+// Tests of the Gif decoder: filled in with the decoder.

@@ -1,0 +1,1 @@
+// Tests of the Icon decoder: filled in with the decoder.

@@ -1,0 +1,1 @@
+// Tests of the Jpeg decoder: filled in with the decoder.

@@ -1,0 +1,1 @@
+// Tests of the Svg decoder: filled in with the decoder.

@@ -1,0 +1,1 @@
+// Tests of the Webp decoder: filled in with the decoder.
