@@ -125,17 +125,55 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
     }
 }
 
+namespace {
+
+// The first bytes of a compressed body, for CompareStart: no value when the
+// encoding is not one whose start can be read, or the body cannot be read.
+struct Look {
+    std::array<unsigned char, kStartLook> bytes;
+    std::size_t size = 0;
+    std::span<const unsigned char> Bytes() const { return {bytes.data(), size}; }
+};
+
+std::optional<Look> StartLook(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length)
+{
+    if (encoding != Encoding::Gzip && encoding != Encoding::Deflate && encoding != Encoding::Zstd)
+        return std::nullopt;
+    Look look;
+    look.size = static_cast<std::size_t>(std::min<std::uint64_t>(length, kStartLook));
+    if (look.size == 0 || !source.Holds(offset, length) || !source.ReadAt(offset, look.bytes.data(), look.size))
+        return std::nullopt;
+    return look;
+}
+
+StartVerdict CompareLook(Encoding encoding, std::span<const unsigned char> look, std::span<const unsigned char> prefix)
+{
+    if (prefix.empty())
+        return StartVerdict::Undecided;
+    return encoding == Encoding::Zstd ? ZstdStart::CompareFirst(look, prefix[0]) : DeflateStart::Compare(look, prefix);
+}
+
+} // namespace
+
 StartVerdict CompareStart(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
                           std::span<const unsigned char> prefix)
 {
-    if (prefix.empty() || (encoding != Encoding::Gzip && encoding != Encoding::Deflate && encoding != Encoding::Zstd))
+    const auto look = StartLook(encoding, source, offset, length);
+    return look ? CompareLook(encoding, look->Bytes(), prefix) : StartVerdict::Undecided;
+}
+
+StartVerdict CompareStartAny(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
+                             std::span<const std::string_view> prefixes)
+{
+    const auto look = StartLook(encoding, source, offset, length);
+    if (!look || prefixes.empty())
         return StartVerdict::Undecided;
-    std::array<unsigned char, kStartLook> head;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, head.size()));
-    if (n == 0 || !source.Holds(offset, length) || !source.ReadAt(offset, head.data(), n))
-        return StartVerdict::Undecided;
-    const std::span<const unsigned char> look(head.data(), n);
-    return encoding == Encoding::Zstd ? ZstdStart::CompareFirst(look, prefix[0]) : DeflateStart::Compare(look, prefix);
+    for (const std::string_view prefix : prefixes) {
+        const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(prefix.data()), prefix.size());
+        if (CompareLook(encoding, look->Bytes(), bytes) == StartVerdict::Undecided)
+            return StartVerdict::Undecided;
+    }
+    return StartVerdict::Differs;
 }
 
 std::vector<unsigned char> DecodedPrefix(Encoding encoding, const ByteSource& source, std::uint64_t offset,

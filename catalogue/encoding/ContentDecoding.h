@@ -64,6 +64,11 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
 StartVerdict CompareStart(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
                           std::span<const unsigned char> prefix);
 
+// The same for several prefixes: Differs only when the body can start with
+// none of them.
+StartVerdict CompareStartAny(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
+                             std::span<const std::string_view> prefixes);
+
 // The first n decoded bytes (fewer when the body is shorter, or when it turns
 // out corrupt after them: a body cut short still shows how it starts). Decodes
 // at most one byte past them, and reads little more input than they take: the

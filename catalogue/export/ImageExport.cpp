@@ -39,24 +39,25 @@ std::optional<std::size_t> LengthWithoutLast(std::string_view name, int count)
 
 } // namespace
 
-std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName)
+std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName, PictureKind kind)
 {
     const auto kept = LengthWithoutLast(fileName, 3);
     if (!kept)
         return std::nullopt;
     std::string name(fileName.substr(0, *kept));
-    name += "png";
+    name += KindExtension(kind).substr(1);
     return platform::JoinPath(folder, name);
 }
 
-std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName, bool foundByContent)
+std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName, bool foundByContent,
+                                             PictureKind kind)
 {
     if (!foundByContent)
-        return ExportDestination(folder, fileName);
+        return ExportDestination(folder, fileName, kind);
     if (fileName.empty())
         return std::nullopt;
     std::string name(fileName);
-    name += ".png";
+    name += KindExtension(kind);
     return platform::JoinPath(folder, name);
 }
 
@@ -64,10 +65,17 @@ std::string NumberedDestination(const std::string& destination, int number)
 {
     const std::string mark = " (" + std::to_string(number) + ")";
     std::size_t at = destination.size();
-    if (destination.ends_with(".png"))
-        at -= 4;
-    else if (destination.ends_with("png"))
-        at -= 3;
+    for (const PictureKind kind : AllPictureKinds) {
+        const std::string_view extension = KindExtension(kind);
+        if (destination.ends_with(extension)) {
+            at -= extension.size();
+            break;
+        }
+        if (destination.ends_with(extension.substr(1))) {
+            at -= extension.size() - 1;
+            break;
+        }
+    }
     std::string numbered = destination;
     numbered.insert(at, mark);
     return numbered;
@@ -166,11 +174,14 @@ ExportResult ExportImages(const std::vector<bool>& ticked, const std::string& fo
         }
         const ImageRecord& record = MAinModule::ImageRecords[i + 1];
         const bool fromBrowser = record.Kind != CacheKind::Wine;
-        const auto destination = fromBrowser ? std::optional(platform::JoinPath(folder, ExportNameOfAddress(record.Address)))
-                                             : ExportDestination(folder, record.FileName, record.Found == FoundBy::Content);
+        const auto destination =
+            fromBrowser ? std::optional(platform::JoinPath(folder, ExportNameOfAddress(record.Address,
+                                                                                       KindExtension(record.Picture))))
+                        : ExportDestination(folder, record.FileName, record.Found == FoundBy::Content, record.Picture);
         if (!destination) {
             result.failures.push_back(
-                {position, record.FileName, {}, "the name is too short to make a .png name from"});
+                {position, record.FileName, {},
+                 "the name is too short to make a " + std::string(KindExtension(record.Picture)) + " name from"});
             continue;
         }
         const auto sameAs = [&record, fromBrowser](const std::string& written) {

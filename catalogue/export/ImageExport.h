@@ -1,10 +1,13 @@
 #pragma once
 // Copies the ticked entries of the image list out of the cache, each named
 // after the cached file with its last three characters replaced by "png"
-// (a file found by its content: its name and ".png"). An entry of a
+// (a file found by its content: its name and ".png"); a picture of another
+// kind takes its kind's extension in place of "png". An entry of a
 // browser's cache is saved as its body, its Content-Encoding undone, named
 // from its address (ExportNameOfAddress). The window's folder dialog and the
 // command-line tool share this.
+
+#include "PictureKind.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,18 +36,22 @@ struct ExportResult {
     bool Succeeded() const { return failures.empty(); }
 };
 
-// folder, the separator, fileName less its last three characters, "png".
-// The separator is added even when the folder already ends in one. No value
-// when fileName has fewer than three characters.
-std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName);
+// folder, the separator, fileName less its last three characters, "png" (or
+// the extension of the picture's kind, without its dot). The separator is
+// added even when the folder already ends in one. No value when fileName has
+// fewer than three characters.
+std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName,
+                                             PictureKind kind = PictureKind::Png);
 
 // The destination of a record: ExportDestination for a file found by its
-// name; folder, the separator, fileName and ".png" for one found by its
-// content (Wine's cache names carry no extension to replace).
-std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName, bool foundByContent);
+// name; folder, the separator, fileName and ".png" (or the kind's extension)
+// for one found by its content (Wine's cache names carry no extension to
+// replace).
+std::optional<std::string> ExportDestination(std::string_view folder, std::string_view fileName, bool foundByContent,
+                                             PictureKind kind = PictureKind::Png);
 
-// The destination with " (number)" put before its ".png" (or before the
-// final "png" of a name without the dot).
+// The destination with " (number)" put before its ".png" or other picture
+// extension (or before the final "png" of a name without the dot).
 std::string NumberedDestination(const std::string& destination, int number);
 
 // ticked[i] is the check mark of list position i, which stands for slot i + 1

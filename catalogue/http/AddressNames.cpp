@@ -150,7 +150,7 @@ std::string ListNameOfAddress(std::string_view address)
     return name.empty() ? std::string(address) : name;
 }
 
-std::string ExportNameOfAddress(std::string_view address)
+std::string ExportNameOfAddress(std::string_view address, std::string_view extension)
 {
     const AddressParts parts = SplitAddress(address);
     const bool folderAddress = parts.path.empty() || parts.path.back() == '/';
@@ -168,6 +168,6 @@ std::string ExportNameOfAddress(std::string_view address)
         stem.front() = '_';
     if (stem.empty())
         stem = "picture";
-    stem.resize(CutAt(stem, MaxExportNameBytes - 4));
-    return stem + ".png";
+    stem.resize(CutAt(stem, MaxExportNameBytes - extension.size()));
+    return stem.append(extension);
 }

@@ -25,9 +25,9 @@ inline constexpr std::size_t MaxExportNameBytes = 200;
 
 // The file name an entry's picture is saved under: the last path segment
 // (no query), its percent-encoding undone when that gives valid UTF-8, any
-// extension replaced by ".png" (or ".png" added); the host and ".png" when
-// the path ends in '/'. Characters that a file name cannot hold here or on
+// extension replaced by the picture's own (".png" unless told otherwise; or
+// added); the host and that extension when the path ends in '/'. Characters that a file name cannot hold here or on
 // the file systems pictures are often copied to ('/', '\\', ':', '*', '?',
 // '"', '<', '>', '|') and control characters become '_', as does a leading
 // '.'; at most MaxExportNameBytes bytes, never cutting a UTF-8 character.
-std::string ExportNameOfAddress(std::string_view address);
+std::string ExportNameOfAddress(std::string_view address, std::string_view extension = ".png");

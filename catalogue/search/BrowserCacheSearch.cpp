@@ -24,6 +24,7 @@ struct Found {
     std::int64_t lastUsed = 0;
     std::string fileName;  // the entry's file, or its id within the cache
     WebCacheEntry entry;
+    PictureKind picture = PictureKind::Png;
 };
 
 // Newer first; among equals, by file name, so that the order is the same at
@@ -115,7 +116,8 @@ bool IsEntryName(CacheKind kind, std::string_view name)
 }
 
 // Every entry file of a Firefox cache or a Chromium Simple Cache.
-bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest, CacheSkips& skips)
+bool CollectFiles(CacheKind kind, const std::string& cacheFolder, PictureKinds kinds, Newest& newest,
+                  CacheSkips& skips)
 {
     const LastUseTimes times(kind, cacheFolder);
     return platform::ForEachEntry(EntriesFolder(kind, cacheFolder), platform::EntryKind::File,
@@ -132,9 +134,12 @@ bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest
         auto entry = ReadBrowserCacheEntry(kind, file);
         if (entry)
             skips.Count(entry->recordFault);
-        if (!entry || !IsPictureEntry(*entry, file, &skips))
+        if (!entry)
             return true;
-        Found found{entry->lastUsedMicros, name, std::move(*entry)};
+        const auto picture = EntryPictureKind(*entry, file, kinds, &skips);
+        if (!picture)
+            return true;
+        Found found{entry->lastUsedMicros, name, std::move(*entry), *picture};
         if (const auto hash = kind == CacheKind::Chromium ? SimpleCacheHashOfFileName(name) : std::nullopt) {
             if (const std::int64_t time = times.Of(*hash); time != 0)
                 found.lastUsed = time;
@@ -145,13 +150,13 @@ bool CollectFiles(CacheKind kind, const std::string& cacheFolder, Newest& newest
 }
 
 // Every entry of a Chromium cache kept in blockfile or SQLite form.
-bool CollectStored(EntryStore store, const std::string& cacheFolder, Newest& newest, CacheSkips& skips,
-                   std::string& why)
+bool CollectStored(EntryStore store, const std::string& cacheFolder, PictureKinds kinds, Newest& newest,
+                   CacheSkips& skips, std::string& why)
 {
-    const EmbeddedEntryVisit visit = [&newest, &skips](const EmbeddedEntry& stored) {
+    const EmbeddedEntryVisit visit = [&newest, &skips, kinds](const EmbeddedEntry& stored) {
         skips.Count(stored.entry.recordFault);
-        if (IsPictureEntry(stored.entry, stored.body, &skips))
-            newest.Offer(Found{stored.LastUsedMicros(), stored.id, stored.entry});
+        if (const auto picture = EntryPictureKind(stored.entry, stored.body, kinds, &skips))
+            newest.Offer(Found{stored.LastUsedMicros(), stored.id, stored.entry, *picture});
         return true;
     };
     return store == EntryStore::Blockfile ? ForEachBlockfileEntry(cacheFolder, visit, &why, &skips)
@@ -172,6 +177,7 @@ void Record(std::int16_t slot, const std::string& folder, Found&& found, CacheKi
     record.StoredBytes = found.entry.bodyLength;
     record.LastUsedMicros = found.lastUsed;
     record.Store = store;
+    record.Picture = found.picture;
     MAinModule::StoreRecord(slot, std::move(record));
 }
 
@@ -188,7 +194,8 @@ std::string NewestListedText(std::int64_t found)
            " are listed.";
 }
 
-MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::string& cacheFolder, EntryStore store)
+MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::string& cacheFolder, EntryStore store,
+                                                 PictureKinds kinds)
 {
     // Entries kept in files are listed from the folder of those files;
     // others by their id within the cache folder.
@@ -200,8 +207,8 @@ MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::stri
     {
         platform::ScopedHourglass hourglass;
         MAinModule::ImageCount = 0;
-        readable = store == EntryStore::File ? CollectFiles(kind, cacheFolder, newest, skips)
-                                             : CollectStored(store, cacheFolder, newest, skips, why);
+        readable = store == EntryStore::File ? CollectFiles(kind, cacheFolder, kinds, newest, skips)
+                                             : CollectStored(store, cacheFolder, kinds, newest, skips, why);
         for (Found& found : newest.Take()) {
             ++MAinModule::ImageCount;
             Record(MAinModule::ImageCount, folder, std::move(found), kind, store);

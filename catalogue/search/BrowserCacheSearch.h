@@ -1,9 +1,10 @@
 #pragma once
-// The search of a Firefox or Chromium cache: every entry that holds a PNG
-// picture goes into the image table, most recently used first.
+// The search of a Firefox or Chromium cache: every entry that holds a picture
+// of the kinds asked for goes into the image table, most recently used first.
 
 #include "CacheKind.h"
 #include "MAinModule.h"
+#include "PictureKind.h"
 
 #include <cstdint>
 #include <string>
@@ -19,7 +20,8 @@ std::string EntriesFolder(CacheKind kind, const std::string& cacheFolder);
 // pictures were found than the table holds, and, in one warning, what part
 // of the cache it could not read (CacheSkips). Returns how it ended.
 MAinModule::SearchOutcome FindBrowserCacheImages(CacheKind kind, const std::string& cacheFolder,
-                                                 EntryStore store = EntryStore::File);
+                                                 EntryStore store = EntryStore::File,
+                                                 PictureKinds kinds = DefaultPictureKinds);
 
 // The information text for a search that found more pictures than the table holds.
 std::string NewestListedText(std::int64_t found);

@@ -15,6 +15,8 @@ class FileList;
 } // namespace platform
 
 // Fills MAinModule's table from the chosen cache and tells the user of any
-// trouble. Dir1, File1 and mode serve the Wine caches.
+// trouble. Dir1, File1 and mode serve the Wine caches; kinds are the kinds of
+// picture looked for, in every cache.
 MAinModule::SearchOutcome SearchCache(const CacheChoice& cache, platform::FolderList& Dir1, platform::FileList& File1,
-                                      MAinModule::SearchMode mode = MAinModule::SearchMode::Automatic);
+                                      MAinModule::SearchMode mode = MAinModule::SearchMode::Automatic,
+                                      PictureKinds kinds = DefaultPictureKinds);

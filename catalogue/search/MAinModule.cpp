@@ -1,14 +1,18 @@
 #include "MAinModule.h"
 
 #include "FileList.h"
+#include "FileSniff.h"
 #include "FolderList.h"
 #include "MachineCaches.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "PathJoin.h"
+#include "PictureSniff.h"
 #include "SDregEdit.h"
 #include "WineCacheLocation.h"
 #include "WinePaths.h"
+
+#include <fcntl.h>
 
 #include <limits>
 #include <string_view>
@@ -50,7 +54,18 @@ struct CrawlResult {
 // The most unread folders that the warning names one by one.
 constexpr std::size_t MaxNamedFolders = 5;
 
-void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j, FoundBy found)
+// The kind of picture a recorded file holds, told by its content; a file
+// that shows none counts as PNG, as a "*.bin" file found by its name always has.
+PictureKind KindOfFile(const std::string& path, PictureKinds kinds)
+{
+    std::vector<unsigned char> start;
+    std::uint64_t size = 0;
+    if (!platform::ReadStartAt(AT_FDCWD, path.c_str(), SniffBytesFor(kinds), start, size))
+        return PictureKind::Png;
+    return PictureKindOf(start, size, kinds).value_or(PictureKind::Png);
+}
+
+void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j, FoundBy found, PictureKinds kinds)
 {
     if (!IsValidSlot(slot))
         return;  // past the table: the file is only counted, so no name is built
@@ -59,6 +74,9 @@ void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j, 
     record.FolderPath = File1.Path();
     record.FullPath = platform::JoinPath(record.FolderPath, record.FileName);
     record.Found = found;
+    // Asked for PNG alone, every file is taken as one, and none is read again.
+    if (!kinds.OnlyPng())
+        record.Picture = KindOfFile(record.FullPath, kinds);
     StoreRecord(slot, std::move(record));
 }
 
@@ -66,7 +84,8 @@ void Record(std::int16_t slot, const platform::FileList& File1, std::int32_t j, 
 // lists goes into the next slot. The lists count in 32 bits, so the loops do too; the
 // total is wider still, since a cache may hold far more files than the table
 // has slots.
-void Walk(const platform::FolderList& Dir1, platform::FileList& files, FoundBy found, CrawlResult& result)
+void Walk(const platform::FolderList& Dir1, platform::FileList& files, FoundBy found, PictureKinds kinds,
+          CrawlResult& result)
 {
     result.unreadFolders.clear();
     const std::int32_t folderCount = Dir1.ListCount();
@@ -84,14 +103,15 @@ void Walk(const platform::FolderList& Dir1, platform::FileList& files, FoundBy f
                 break;
             }
             ++result.filesFound;
-            Record(ImageCount, files, j, found);
+            Record(ImageCount, files, j, found, kinds);
         }
     }
 }
 
 // Walks the sub-folders of one cache folder (Content.IE5): by name first,
 // then, when no name matched, by content.
-CrawlResult WalkCache(platform::FolderList& Dir1, platform::FileList& File1, const std::string& folder, SearchMode mode)
+CrawlResult WalkCache(platform::FolderList& Dir1, platform::FileList& File1, const std::string& folder, SearchMode mode,
+                      PictureKinds kinds)
 {
     Dir1.SetPath(folder);
     if (!Dir1.IsReadable())
@@ -99,19 +119,28 @@ CrawlResult WalkCache(platform::FolderList& Dir1, platform::FileList& File1, con
 
     CrawlResult result;
     if (mode == SearchMode::Automatic)
-        Walk(Dir1, File1, FoundBy::Name, result);
+        Walk(Dir1, File1, FoundBy::Name, kinds, result);
     if (result.filesFound == 0) {
         // Wine keeps no extension on cached files, so no name says what a
         // file holds: look at every file's first bytes instead. File1 keeps
         // its pattern; this walk lists every file.
-        platform::FileList pngFiles("*");
-        pngFiles.SetLeadingBytes(std::string(PngSignature, sizeof PngSignature - 1));
-        Walk(Dir1, pngFiles, FoundBy::Content, result);
+        platform::FileList pictureFiles("*");
+        if (kinds.OnlyPng()) {
+            pictureFiles.SetLeadingBytes(std::string(PngSignature, sizeof PngSignature - 1));
+        } else {
+            pictureFiles.SetEntryTest([kinds](int folderFd, const char* name) {
+                std::vector<unsigned char> start;
+                std::uint64_t size = 0;
+                return platform::ReadStartAt(folderFd, name, SniffBytesFor(kinds), start, size) &&
+                       PictureKindOf(start, size, kinds).has_value();
+            });
+        }
+        Walk(Dir1, pictureFiles, FoundBy::Content, kinds, result);
     }
     return result;
 }
 
-CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1, SearchMode mode)
+CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1, SearchMode mode, PictureKinds kinds)
 {
     const std::string cacheValue =
         SDregEdit::GetRegistryValue(platform::HKEY_CURRENT_USER, ShellFoldersKey, "Cache");
@@ -134,7 +163,7 @@ CrawlResult Crawl(platform::FolderList& Dir1, platform::FileList& File1, SearchM
 
     // A copy: List() refers into the list that SetPath() replaces.
     const std::string firstSubFolder = Dir1.List(0);
-    return WalkCache(Dir1, File1, firstSubFolder, mode);
+    return WalkCache(Dir1, File1, firstSubFolder, mode, kinds);
 }
 
 std::string UnreadFoldersText(const std::vector<std::string>& folders)
@@ -196,12 +225,13 @@ void Report(const CrawlResult& result)
 
 } // namespace
 
-SearchOutcome FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1, SearchMode mode)
+SearchOutcome FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1, SearchMode mode,
+                               PictureKinds kinds)
 {
     CrawlResult result;
     {
         platform::ScopedHourglass hourglass;
-        result = Crawl(Dir1, File1, mode);
+        result = Crawl(Dir1, File1, mode, kinds);
     }
     // The crawl is over: the pointer is back before the user reads the outcome.
     Report(result);
@@ -209,13 +239,13 @@ SearchOutcome FindCachedImages(platform::FolderList& Dir1, platform::FileList& F
 }
 
 SearchOutcome FindCachedImagesIn(const std::string& cacheFolder, platform::FolderList& Dir1,
-                                 platform::FileList& File1, SearchMode mode)
+                                 platform::FileList& File1, SearchMode mode, PictureKinds kinds)
 {
     CrawlResult result;
     {
         platform::ScopedHourglass hourglass;
         ImageCount = 0;
-        result = WalkCache(Dir1, File1, cacheFolder, mode);
+        result = WalkCache(Dir1, File1, cacheFolder, mode, kinds);
     }
     Report(result);
     return result.outcome;

@@ -2,6 +2,7 @@
 // The image table and the crawl that fills it.
 
 #include "CacheKind.h"
+#include "PictureKind.h"
 #include "UrlCacheIndex.h"
 
 #include <array>
@@ -14,7 +15,8 @@ class FileList;
 } // namespace platform
 
 // How the crawl found a file: by its "*.bin" name, or, when no name
-// matched, by the PNG signature in its first bytes.
+// matched, by its first bytes (the PNG signature, or the start of a picture
+// of another kind asked for).
 enum class FoundBy : std::uint8_t { Name, Content };
 
 struct ImageRecord {
@@ -34,6 +36,9 @@ struct ImageRecord {
     // the cache's own files, where FileName is its id within the cache and
     // FolderPath the cache folder.
     EntryStore Store = EntryStore::File;
+    // The kind of picture its content shows (a "*.bin" file found by its name
+    // alone counts as PNG, as the search has always taken it).
+    PictureKind Picture = PictureKind::Png;
 };
 
 namespace MAinModule {
@@ -52,7 +57,8 @@ enum class SearchMode : std::uint8_t {
     // By name ("*.bin"); when that finds none, by content instead: Wine
     // stores cached files without any extension.
     Automatic,
-    // By content only: every regular file that starts with the PNG signature.
+    // By content only: every regular file that starts with the PNG signature
+    // (or as a picture of another kind asked for does).
     ByContent,
 };
 
@@ -80,17 +86,19 @@ void StoreRecord(std::int16_t slot, ImageRecord record);
 // File1 are the window's hidden folder and file lists (File1's pattern is
 // "*.bin"). When the crawl ends without an error and no *.bin file was found
 // (or mode is ByContent), the same folders are walked again and every
-// regular file starting with the PNG signature is recorded instead, in the
+// regular file starting with the PNG signature (or as a picture of one of
+// kinds does, when more than PNG is asked for) is recorded instead, in the
 // same order and limits. Shows the hourglass while it runs. Afterwards Dir1
 // stands on the walked folder (the cache root's first sub-folder). After a
 // failed registry read no folder is looked at and Dir1 stays where it was.
 SearchOutcome FindCachedImages(platform::FolderList& Dir1, platform::FileList& File1,
-                      SearchMode mode = SearchMode::Automatic);
+                      SearchMode mode = SearchMode::Automatic, PictureKinds kinds = DefaultPictureKinds);
 
 // The same walk over a Wine cache folder the caller names (a Content.IE5
 // folder), without the registry: for a cache chosen by the user.
 SearchOutcome FindCachedImagesIn(const std::string& cacheFolder, platform::FolderList& Dir1,
-                                 platform::FileList& File1, SearchMode mode = SearchMode::Automatic);
+                                 platform::FileList& File1, SearchMode mode = SearchMode::Automatic,
+                                 PictureKinds kinds = DefaultPictureKinds);
 
 // The cache index (index.dat) of the folder that the last crawl walked: Dir1
 // as FindCachedImages left it. An index that is missing or cannot be read

@@ -5,6 +5,7 @@
 #include "ContentDecoding.h"
 #include "FirefoxCacheEntry.h"
 #include "MAinModule.h"
+#include "PictureSniff.h"
 #include "RegularFile.h"
 #include "SimpleCacheEntry.h"
 #include "SqliteCache.h"
@@ -44,30 +45,39 @@ bool HoldsWholeBody(const WebCacheEntry& entry)
            range->last == *range->completeLength - 1 && entry.bodyLength >= *range->completeLength;
 }
 
-bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file, CacheSkips* skips)
+std::optional<PictureKind> EntryPictureKind(const WebCacheEntry& entry, const ByteSource& file, PictureKinds kinds,
+                                            CacheSkips* skips)
 {
-    if (entry.status < 200 || entry.status > 299 || !HoldsWholeBody(entry))
-        return false;
+    if (entry.status < 200 || entry.status > 299 || !HoldsWholeBody(entry) || kinds.Empty())
+        return std::nullopt;
     const auto encoding = ContentDecoding::EncodingOf(entry.contentEncoding);
     if (encoding == ContentDecoding::Encoding::Unsupported)
-        return false;
-    constexpr std::size_t signatureBytes = sizeof MAinModule::PngSignature - 1;
-    std::array<unsigned char, signatureBytes> signature;
-    std::memcpy(signature.data(), MAinModule::PngSignature, signatureBytes);
+        return std::nullopt;
     // Most compressed bodies are pages and scripts, and their first bytes
     // say so far more cheaply than decoding them would.
-    if (ContentDecoding::CompareStart(encoding, file, entry.bodyOffset, entry.bodyLength, signature) ==
+    const std::vector<std::string_view> leads = LeadingBytesOf(kinds);
+    if (ContentDecoding::CompareStartAny(encoding, file, entry.bodyOffset, entry.bodyLength, leads) ==
         StartVerdict::Differs)
-        return false;
+        return std::nullopt;
     // Without its decoder a body cannot be looked at: the user hears of it.
     if (std::string problem; !ContentDecoding::DecoderLoaded(encoding, &problem)) {
         if (skips)
             skips->CountUndecoded(problem);
-        return false;
+        return std::nullopt;
     }
     const std::vector<unsigned char> start =
-        ContentDecoding::DecodedPrefix(encoding, file, entry.bodyOffset, entry.bodyLength, signatureBytes);
-    return start.size() == signatureBytes && std::equal(start.begin(), start.end(), signature.begin());
+        ContentDecoding::DecodedPrefix(encoding, file, entry.bodyOffset, entry.bodyLength, SniffBytesFor(kinds));
+    if (encoding == ContentDecoding::Encoding::Identity)
+        return PictureKindOf(start, entry.bodyLength, kinds);
+    // The rules that check offsets against the body's size need its decoded
+    // size, which only decoding it all tells: the rare body that starts like
+    // an icon, a bitmap or an AVIF pays for it.
+    const auto kind = PictureKindOf(start, MaxDecodedBodyBytes, kinds);
+    if (!kind || *kind == PictureKind::Png || *kind == PictureKind::Jpeg || *kind == PictureKind::Gif ||
+        *kind == PictureKind::Webp || *kind == PictureKind::Svg)
+        return kind;
+    const auto size = ContentDecoding::DecodedSize(encoding, file, entry.bodyOffset, entry.bodyLength, MaxDecodedBodyBytes);
+    return size ? PictureKindOf(start, *size, PictureKinds::Of(*kind)) : std::nullopt;
 }
 
 namespace {
@@ -220,24 +230,36 @@ bool ReadStoredBody(const ImageRecord& record, std::uint64_t maxBytes, const Con
     return Explain(status, ContentDecoding::EncodingOf(seen.contentEncoding), why);
 }
 
-// The search listed only bodies that start with the PNG signature: one that
-// no longer does (emptied, cut short, another response) has changed since.
-class SignatureWatch {
+// The search listed only bodies that start as a picture of the record's kind
+// does: one that no longer does (emptied, cut short, another response) has
+// changed since. The first bytes are checked as they come, so that such a
+// body stops early; the whole rule, which may need the body's size, at the end.
+class KindWatch {
 public:
+    explicit KindWatch(PictureKind kind) : kind_(kind), leads_(LeadingBytesOf(PictureKinds::Of(kind))) {}
+
     bool Take(std::span<const unsigned char> piece)
     {
-        const std::size_t n = std::min(piece.size(), kSignatureBytes - seen_);
-        if (std::memcmp(piece.data(), MAinModule::PngSignature + seen_, n) != 0)
-            differs_ = true;
-        seen_ += n;
+        total_ += piece.size();
+        const std::size_t want = SniffBytesFor(PictureKinds::Of(kind_));
+        if (start_.size() < want) {
+            start_.insert(start_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(
+                                                                         std::min(piece.size(), want - start_.size())));
+            differs_ = std::none_of(leads_.begin(), leads_.end(), [this](std::string_view lead) {
+                const std::size_t n = std::min(lead.size(), start_.size());
+                return std::memcmp(start_.data(), lead.data(), n) == 0;
+            });
+        }
         return !differs_;
     }
-    bool Matched() const { return !differs_ && seen_ == kSignatureBytes; }
+    bool Matched() const { return !differs_ && PictureKindOf(start_, total_, PictureKinds::Of(kind_)) == kind_; }
     bool Differs() const { return differs_; }
 
 private:
-    static constexpr std::size_t kSignatureBytes = sizeof MAinModule::PngSignature - 1;
-    std::size_t seen_ = 0;
+    PictureKind kind_;
+    std::vector<std::string_view> leads_;
+    std::vector<unsigned char> start_;
+    std::uint64_t total_ = 0;
     bool differs_ = false;
 };
 
@@ -246,7 +268,7 @@ private:
 bool ReadRecordBody(const ImageRecord& record, std::uint64_t maxBytes,
                     const std::function<bool(std::span<const unsigned char>)>& sink, std::string* why)
 {
-    SignatureWatch signature;
+    KindWatch signature(record.Picture);
     const ContentDecoding::Sink watched = [&signature, &sink](std::span<const unsigned char> piece) {
         return signature.Take(piece) && sink(piece);
     };

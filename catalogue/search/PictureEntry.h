@@ -5,6 +5,7 @@
 #include "ByteSource.h"
 #include "CacheKind.h"
 #include "CacheSkips.h"
+#include "PictureKind.h"
 #include "WebCacheEntry.h"
 
 #include <cstdint>
@@ -31,16 +32,26 @@ std::optional<WebCacheEntry> ReadBrowserCacheEntry(CacheKind kind, const ByteSou
 // ("bytes 0-<N-1>/<N>") and all N bytes stored.
 bool HoldsWholeBody(const WebCacheEntry& entry);
 
-// True when the entry is a picture: a 2xx response that HoldsWholeBody and
-// whose body, once its Content-Encoding is undone, starts with the PNG
-// signature. Decodes no more of the body than those eight bytes need. A body
-// whose decoder's library cannot be loaded is counted in skips (when given).
-bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file, CacheSkips* skips = nullptr);
+// The kind among kinds of the picture the entry holds: a 2xx response that
+// HoldsWholeBody and whose body, once its Content-Encoding is undone, starts
+// as a picture of that kind does (PictureKindOf). Decodes no more of the body
+// than the kinds' rules look at (eight bytes for PNG alone), but for the
+// decoded size of a compressed body that starts like an icon, a bitmap or an
+// AVIF. A body whose decoder's library cannot be loaded is counted in skips
+// (when given).
+std::optional<PictureKind> EntryPictureKind(const WebCacheEntry& entry, const ByteSource& file, PictureKinds kinds,
+                                            CacheSkips* skips = nullptr);
+
+// True when the entry holds a PNG picture.
+inline bool IsPictureEntry(const WebCacheEntry& entry, const ByteSource& file, CacheSkips* skips = nullptr)
+{
+    return EntryPictureKind(entry, file, DefaultPictureKinds, skips).has_value();
+}
 
 // The decoded body of a browser-cache record, read afresh from its file, in
 // pieces. False, with *why, when the entry has vanished or changed since the
-// search (another address; a body that no longer starts with the PNG
-// signature; for a blockfile or SQLite entry, a stored size other than the
+// search (another address; a body that no longer starts as a picture of the
+// record's kind; for a blockfile or SQLite entry, a stored size other than the
 // search's, or a body that reads otherwise a second time, as one rewritten
 // while it was read does), cannot be decoded, is larger than maxBytes, or
 // sink asked to stop. Pieces handed on before a failure are not the body.

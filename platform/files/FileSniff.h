@@ -1,7 +1,10 @@
 #pragma once
 // Looking at the first bytes of files that a search found.
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -12,5 +15,11 @@ namespace platform {
 // or device swapped in cannot hang the look, and at most prefix.size() bytes
 // are read.
 bool StartsWithBytesAt(int dirFd, const char* name, std::string_view prefix);
+
+// The first bytes of `name` (at most maxBytes, fewer when the file is
+// shorter) into start, and its size, opened as StartsWithBytesAt opens it;
+// false when it is not a regular file or cannot be read.
+bool ReadStartAt(int dirFd, const char* name, std::size_t maxBytes, std::vector<unsigned char>& start,
+                 std::uint64_t& size);
 
 } // namespace platform

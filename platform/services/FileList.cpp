@@ -90,8 +90,8 @@ void FileList::SetPath(std::string_view path)
         }
         return false;
     };
-    EntryTest leading;
-    if (!leadingBytes_.empty())
+    EntryTest leading = entryTest_;
+    if (!leading && !leadingBytes_.empty())
         leading = [this](int folderFd, const char* name) { return StartsWithBytesAt(folderFd, name, leadingBytes_); };
     readable_ = ListEntries(path_, EntryKind::File, keep, names_, leading);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The hidden file list (File1) of the original toolkit as plain enumeration.
 
+#include "DirectoryListing.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +21,9 @@ public:
     // Lists only files whose first bytes are exactly these (none: no such
     // test); each file is looked at as FileSniff's StartsWithBytesAt does.
     void SetLeadingBytes(std::string bytes) { leadingBytes_ = std::move(bytes); }
+    // Lists only files that test accepts (given the folder's descriptor and
+    // the name), in place of the leading bytes.
+    void SetEntryTest(EntryTest test) { entryTest_ = std::move(test); }
 
     // Takes the folder as its own (up to its first NUL; Windows paths mapped)
     // and lists the names of its regular files that match the pattern, sorted
@@ -34,6 +39,7 @@ public:
 private:
     std::string pattern_;
     std::string leadingBytes_;
+    EntryTest entryTest_;
     std::string path_;
     bool readable_ = false;
     std::vector<std::string> names_;
