@@ -1,0 +1,23 @@
+#pragma once
+// A walk over a JPEG's segments up to its first scan, without the library:
+// enough for the list's facts (size and orientation) and for the decoder to
+// know where the picture's data begins.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+struct JpegHeaders {
+    std::uint32_t storedWidth = 0;   // as the frame header gives them
+    std::uint32_t storedHeight = 0;
+    int orientation = 1;             // from the first EXIF APP1, 1 without one
+    std::size_t scanData = 0;        // offset of the first scan's coded data
+};
+
+// The headers up to the first scan header, walked as libjpeg walks them
+// (fill bytes and stray bytes between segments passed over); no value when
+// the data does not open with SOI, a segment runs past the end, the frame
+// header is missing, repeated, short or gives a side of 0, or the data ends
+// before the first scan header.
+std::optional<JpegHeaders> ReadJpegHeaders(std::span<const unsigned char> bytes);
