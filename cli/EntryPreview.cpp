@@ -4,17 +4,19 @@
 #include "ContentDecoding.h"
 #include "modPNG.h"
 #include "PictureEntry.h"
+#include "PicturePreview.h"
+#include "PictureSniff.h"
 #include "RegularFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <utility>
+#include <vector>
 
 namespace cli {
 namespace {
-
-constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // PNG data from a range of an open file, handed to libpng in the pieces it
 // asks for. Small reads (chunk headers) come from a buffer refilled in
@@ -86,19 +88,46 @@ bool PreviewRange(const ByteSource& file, std::uint64_t offset, std::uint64_t le
     return modPNG::LoadPngPreviewFrom(source, box);
 }
 
+// The picture of any kind in a range of the file: a PNG streamed from its
+// place, any other kind read into memory first.
+bool PreviewPicture(const ByteSource& file, std::uint64_t offset, std::uint64_t length, platform::PictureBox& box,
+                    std::string* why)
+{
+    std::vector<unsigned char> head(static_cast<std::size_t>(std::min<std::uint64_t>(length, PictureSniffBytes)));
+    if (!file.ReadAt(offset, head.data(), head.size()))
+        return false;
+    const auto kind = PictureKindOf(head, length);
+    if (!kind)
+        return false;
+    if (*kind == PictureKind::Png)
+        return PreviewRange(file, offset, length, box);
+    if (length > MaxPictureFileBytes)
+        return false;
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return file.ReadAt(offset, bytes.data(), bytes.size()) && LoadPicturePreviewFromMemory(bytes, box, why);
+}
+
 } // namespace
 
-bool PreviewFileOrEntry(const std::string& path, platform::PictureBox& box)
+bool PreviewFileOrEntry(const std::string& path, platform::PictureBox& box, std::string* why)
 {
+    if (why)
+        why->clear();
     std::uint64_t size = 0;
     platform::UniqueFd fd = platform::OpenRegularFileNonBlocking(path, platform::LinkPolicy::Follow, nullptr, &size);
     const BufferedEntryFile file(std::move(fd), size);
     if (!file.IsOpen())
         return false;
-    unsigned char head[sizeof kPngSignature];
-    if (file.Size() >= sizeof head && file.ReadAt(0, head, sizeof head) &&
-        std::memcmp(head, kPngSignature, sizeof head) == 0 && PreviewRange(file, 0, file.Size(), box))
+    if (PreviewPicture(file, 0, file.Size(), box, why))
         return true;
+    // A picture whose decoder is missing is not read again as an entry.
+    if (why && !why->empty())
+        return false;
 
     for (const CacheKind kind : {CacheKind::Firefox, CacheKind::Chromium}) {
         const auto entry = ReadBrowserCacheEntry(kind, file);
@@ -106,9 +135,9 @@ bool PreviewFileOrEntry(const std::string& path, platform::PictureBox& box)
             continue;
         const auto encoding = ContentDecoding::EncodingOf(entry->contentEncoding);
         if (encoding == ContentDecoding::Encoding::Identity && entry->bodyLength <= MaxDecodedBodyBytes)
-            return PreviewRange(file, entry->bodyOffset, entry->bodyLength, box);
+            return PreviewPicture(file, entry->bodyOffset, entry->bodyLength, box, why);
         if (const auto body = EntryBody(*entry, file, MaxDecodedBodyBytes))
-            return modPNG::LoadPngPreviewFromMemory(*body, box);
+            return LoadPicturePreviewFromMemory(*body, box, why);
         // Not decodable as this kind's: perhaps as the other's.
     }
     return false;

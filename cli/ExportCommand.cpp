@@ -17,7 +17,7 @@ namespace cli {
 namespace {
 
 const char* const exportUsage =
-    "Usage: glintrove-cli export [--cache <cache>] [--by-content] <folder> [<slot>...]\n"
+    "Usage: glintrove-cli export [--cache <cache>] [--kinds <list>] [--by-content] <folder> [<slot>...]\n"
     "\n"
     "Searches the web cache of the Wine prefix ($WINEPREFIX, else ~/.wine) as the\n"
     "Search button does, or the cache in <cache> (as 'glintrove-cli list --cache'\n"
@@ -29,7 +29,9 @@ const char* const exportUsage =
     "Firefox or Chromium cache is saved as the server sent it, its\n"
     "Content-Encoding undone, and named after the last part of its address\n"
     "with \".png\" as its extension (.../img/my%20photo.jpg: my photo.png; an\n"
-    "address ending in / gives the host's name). Files of the same\n"
+    "address ending in / gives the host's name). A picture of another kind\n"
+    "than PNG (--kinds) takes its kind's extension in place of png: .jpg, .gif,\n"
+    ".webp, .avif, .svg, .ico or .bmp. Files of the same\n"
     "name in <folder> are replaced. When two images of one export would get the\n"
     "same name, or names that differ only in case, an identical copy is skipped\n"
     "and a different picture is saved as \"<name> (2).png\", \"<name> (3).png\"\n"
@@ -37,7 +39,9 @@ const char* const exportUsage =
     "Prints each file written, escaped as 'glintrove-cli list' escapes names.\n"
     "\n"
     "  --cache <cache>  search this cache instead of the Wine prefix's\n"
-    "  --by-content  find the images of a Wine cache by their PNG signature only\n"
+    "  --kinds <list>  the kinds of picture to look for, as 'glintrove-cli list'\n"
+    "                takes them (default: png)\n"
+    "  --by-content  find the images of a Wine cache by their content only\n"
     "\n"
     "Messages go to standard error as \"<title>: <text>\".\n"
     "Exit status: 0 every copy made, 1 a copy failed or an error was reported,\n"

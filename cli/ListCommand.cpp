@@ -15,7 +15,7 @@ namespace cli {
 namespace {
 
 const char* const listUsage =
-    "Usage: glintrove-cli list [--cache <folder>] [--by-content] [--long]\n"
+    "Usage: glintrove-cli list [--cache <folder>] [--kinds <list>] [--by-content] [--long]\n"
     "\n"
     "Searches the web cache of the Wine prefix ($WINEPREFIX, else ~/.wine) as the\n"
     "Search button does, or the cache in <folder>, and prints one line per image\n"
@@ -26,19 +26,24 @@ const char* const listUsage =
     "every file that starts with the PNG signature. In a Firefox or Chromium\n"
     "cache it takes every entry whose body is a PNG picture, most recently used\n"
     "first (the newest 500 when there are more); the file name is the entry's\n"
-    "file.\n"
+    "file. With --kinds, pictures of those kinds are taken, told by their\n"
+    "content, in place of PNG alone.\n"
     "\n"
     "  --cache <folder>  search this cache instead: a Firefox cache2 folder (or\n"
     "                its entries folder, or the profile folder holding it), a\n"
     "                Chromium cache folder (Cache_Data, or the Cache folder\n"
     "                holding it) or a Wine cache folder (Content.IE5, or the\n"
     "                folder holding it); 'glintrove-cli caches' lists them\n"
-    "  --by-content  find the images of a Wine cache by their PNG signature only\n"
-    "  --long        add three columns: the address the picture came from, its\n"
+    "  --kinds <list>  the kinds of picture to look for, comma-separated, from\n"
+    "                png,jpeg,gif,webp,avif,svg,ico,bmp, or all (default: png)\n"
+    "  --by-content  find the images of a Wine cache by their content only\n"
+    "  --long        add four columns: the address the picture came from, its\n"
     "                Content-Type and its size in bytes (for a Wine cache from\n"
     "                its index.dat, each empty when the index does not know the\n"
     "                file; for a browser's cache the size of the picture itself,\n"
-    "                its Content-Encoding undone)\n"
+    "                its Content-Encoding undone), then the picture's kind as\n"
+    "                --kinds names it (a *.bin file found by its name counts\n"
+    "                as png)\n"
     "\n"
     "In every field a backslash prints as \\\\, a tab as \\t, a line feed as \\n,\n"
     "a carriage return as \\r and any other control byte as \\xHH, so that each\n"
@@ -109,6 +114,10 @@ int RunList(const Args& args)
             line += entry ? EscapeForLine(entry->contentType) : std::string();
             line += '\t';
             line += entry ? std::to_string(entry->fileSize) : std::string();
+        }
+        if (longFormat) {
+            line += '\t';
+            line += KindOption(record.Picture);
         }
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);

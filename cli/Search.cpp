@@ -33,7 +33,18 @@ std::optional<std::vector<std::string>> TakeSearchOptions(const std::vector<std:
                 return std::nullopt;
             }
             options.cacheFolder = args[++i];
-        } else if (args[i] == "--by-content" || args[i] == "--cache") {
+        } else if (args[i] == "--kinds" && !options.kinds) {
+            if (i + 1 >= args.size()) {
+                *problem = "--kinds needs a list of kinds (" + KnownKindOptions() + ", or all)";
+                return std::nullopt;
+            }
+            options.kinds = ParsePictureKinds(args[++i]);
+            if (!options.kinds) {
+                *problem = "unknown kind in --kinds '" + args[i] + "': the kinds are " + KnownKindOptions() +
+                           ", separated by commas, or all";
+                return std::nullopt;
+            }
+        } else if (args[i] == "--by-content" || args[i] == "--cache" || args[i] == "--kinds") {
             *problem = args[i] + " is given twice";
             return std::nullopt;
         } else {
@@ -58,7 +69,7 @@ SearchResult RunSearch(const SearchOptions& options, platform::FolderList& Dir1,
     }
     File1.SetPattern("*.bin");
     const auto mode = options.byContent ? MAinModule::SearchMode::ByContent : MAinModule::SearchMode::Automatic;
-    result.outcome = SearchCache(result.cache, Dir1, File1, mode);
+    result.outcome = SearchCache(result.cache, Dir1, File1, mode, options.kinds.value_or(DefaultPictureKinds));
     result.count = MAinModule::ImageCount;
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include "CacheKind.h"
 #include "MAinModule.h"
+#include "PictureKind.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,15 +30,17 @@ struct SearchResult {
 long ParseSlot(const std::string& text);
 
 // What list and export search: the Wine prefix's cache unless --cache names
-// another; --by-content for Wine caches.
+// another; --by-content for Wine caches; the kinds of picture of --kinds.
 struct SearchOptions {
     bool byContent = false;
     std::optional<std::string> cacheFolder;
+    std::optional<PictureKinds> kinds;  // PNG alone when not given
 };
 
-// Takes "--by-content" and "--cache <folder>" (each at most once, anywhere)
-// out of args and returns the rest in order; no value, with *problem, for a
-// usage error (a repeated option, --cache without a folder).
+// Takes "--by-content", "--cache <folder>" and "--kinds <list>" (each at most
+// once, anywhere) out of args and returns the rest in order; no value, with
+// *problem, for a usage error (a repeated option, --cache or --kinds without
+// its value, a kind not known).
 std::optional<std::vector<std::string>> TakeSearchOptions(const std::vector<std::string>& args, SearchOptions& options,
                                                           std::string* problem);
 
