@@ -71,6 +71,32 @@ bool IsWebpContainer(Bytes bytes)
     return bytes.size() >= kRiffHeaderBytes && Tag(bytes.data(), "RIFF") && Tag(bytes.data() + 8, "WEBP");
 }
 
+std::optional<Bytes> WholeWebpChunks(Bytes bytes)
+{
+    if (!IsWebpContainer(bytes))
+        return std::nullopt;
+    const std::uint64_t end = std::uint64_t{Le32(bytes.data() + kRiffSizeAt)} + kChunkHeaderBytes;
+    if (end < kRiffHeaderBytes || end > bytes.size())
+        return std::nullopt;
+    return bytes.subspan(kRiffHeaderBytes, static_cast<std::size_t>(end) - kRiffHeaderBytes);
+}
+
+std::optional<Bytes> ImageChunk(Bytes chunks)
+{
+    std::size_t at = 0;
+    while (chunks.size() - at >= kChunkHeaderBytes) {
+        const std::uint64_t size = Le32(chunks.data() + at + kTagBytes);
+        if (size > chunks.size() - at - kChunkHeaderBytes)
+            return std::nullopt;
+        const std::size_t whole = kChunkHeaderBytes + static_cast<std::size_t>(size);
+        if (Tag(chunks.data() + at, "VP8 ") || Tag(chunks.data() + at, "VP8L"))
+            return chunks.subspan(at, whole);
+        // Payloads are padded to an even size; the padding of the last may be missing.
+        at = std::min(chunks.size(), at + whole + (size & 1));
+    }
+    return std::nullopt;
+}
+
 std::optional<WebpLayout> WalkWebpChunks(Bytes bytes)
 {
     if (!IsWebpContainer(bytes))

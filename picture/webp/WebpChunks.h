@@ -20,6 +20,15 @@ struct WebpLayout {
 // "RIFF", a size and "WEBP": the container every WebP file has.
 bool IsWebpContainer(std::span<const unsigned char> bytes);
 
+// The chunks of a whole WebP: what follows "WEBP", up to the end its RIFF
+// size gives. No value when the bytes are not a WebP or end before that.
+std::optional<std::span<const unsigned char>> WholeWebpChunks(std::span<const unsigned char> bytes);
+
+// The chunk that holds an image's colours, "VP8 " or "VP8L" with its header,
+// found among a still picture's chunks or an animation frame's by passing
+// over ALPH and any other. No value when there is none or it is cut.
+std::optional<std::span<const unsigned char>> ImageChunk(std::span<const unsigned char> chunks);
+
 // The size from the first chunk (VP8X's canvas, or a simple file's VP8 or
 // VP8L header) and, for an animation, the ANMF chunks counted by passing
 // over every chunk within the RIFF size and the bytes. No value when the

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -49,12 +51,12 @@ bool FitsBudget(int width, int height)
            FitsPreviewBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
 }
 
-// Decodes data (a whole still file, or an animation frame's chunks) of the
-// size its features give straight into the canvas, its top-left corner at
-// (left, top). The bitmap is bottom-up: the frame's bottom row is lowest in
-// memory, and libwebp's flip option writes rows upwards from there, the
-// first at the top, so no row is copied and no frame-sized buffer is made.
-bool DecodeInto(Bytes data, const WebPBitstreamFeatures& features, PictureCanvas& canvas, int left, int top)
+// Decodes an image chunk ("VP8 " or "VP8L") of the size its features give
+// straight into the canvas, its top-left corner at (left, top). The bitmap
+// is bottom-up: the image's bottom row is lowest in memory, and libwebp's
+// flip option writes rows upwards from there, the first at the top, so no
+// row is copied and no image-sized buffer of ours is made.
+bool DecodeInto(Bytes chunk, const WebPBitstreamFeatures& features, PictureCanvas& canvas, int left, int top)
 {
     const int width = features.width;
     const int height = features.height;
@@ -80,11 +82,26 @@ bool DecodeInto(Bytes data, const WebPBitstreamFeatures& features, PictureCanvas
         static_cast<std::size_t>(width) * kBytesPerPixel;
     // libwebp checks its own reading of the size against that buffer before
     // it writes a pixel.
-    return Webp().decode(data.data(), data.size(), &config) == VP8_STATUS_OK;
+    return Webp().decode(chunk.data(), chunk.size(), &config) == VP8_STATUS_OK;
+}
+
+// The image chunk among chunks and its features, which must give the size
+// the picture's headers gave it: the alpha chunk is left out, since the
+// preview drops alpha, and decoding it would cost up to 5 bytes a pixel
+// (libwebp's lossless alpha path works in 32-bit pixels, then keeps a plane).
+std::optional<std::pair<Bytes, WebPBitstreamFeatures>> ColourImage(Bytes chunks, int width, int height)
+{
+    const auto chunk = ImageChunk(chunks);
+    if (!chunk)
+        return std::nullopt;
+    const auto features = ReadFeatures(*chunk);
+    if (!features || features->width != width || features->height != height)
+        return std::nullopt;
+    return std::pair{*chunk, *features};
 }
 
 // An animation's first frame on its canvas, at the frame's offset; the rest
-// of the canvas stays black. The demuxer gives the frame's chunks; the whole
+// of the canvas stays black. The demuxer gives the frame's chunks; the
 // animation is never composed.
 bool DecodeFirstFrame(Bytes bytes, const WebPBitstreamFeatures& features, PictureCanvas& canvas)
 {
@@ -103,12 +120,9 @@ bool DecodeFirstFrame(Bytes bytes, const WebPBitstreamFeatures& features, Pictur
     if (!frame.Found())
         return false;
     const WebPIterator& it = frame.Iterator();
-    const Bytes chunks(it.fragment.bytes, it.fragment.size);
-    const auto frameFeatures = ReadFeatures(chunks);
-    if (!frameFeatures || frameFeatures->width != it.width || frameFeatures->height != it.height)
-        return false;
-    return canvas.Begin(features.width, features.height) &&
-           DecodeInto(chunks, *frameFeatures, canvas, it.x_offset, it.y_offset);
+    const auto image = ColourImage(Bytes(it.fragment.bytes, it.fragment.size), it.width, it.height);
+    return image && canvas.Begin(features.width, features.height) &&
+           DecodeInto(image->first, image->second, canvas, it.x_offset, it.y_offset);
 }
 
 } // namespace
@@ -120,8 +134,11 @@ bool WebpDecoderLoaded(std::string* why)
 
 bool DecodeWebp(Bytes bytes, PictureCanvas& canvas)
 {
-    // libwebp would also take a bare VP8 or VP8L stream; no web server sends one as a picture.
-    if (!IsWebpContainer(bytes) || !LoadWebp())
+    // Only a whole RIFF container: libwebp would also take a bare VP8 or
+    // VP8L stream, which no server sends as a picture, and a file cut short
+    // of its RIFF size is damaged, as libwebp holds it to be.
+    const auto chunks = WholeWebpChunks(bytes);
+    if (!chunks || !LoadWebp())
         return false;
     // The size (an animation's canvas) is read from the headers and held to
     // the budget before anything is decoded or allocated for its pixels.
@@ -130,7 +147,10 @@ bool DecodeWebp(Bytes bytes, PictureCanvas& canvas)
         return false;
     if (features->has_animation)
         return DecodeFirstFrame(bytes, *features, canvas);
-    return canvas.Begin(features->width, features->height) && DecodeInto(bytes, *features, canvas, 0, 0);
+    // A VP8X picture's canvas is its image's size.
+    const auto image = ColourImage(*chunks, features->width, features->height);
+    return image && canvas.Begin(features->width, features->height) &&
+           DecodeInto(image->first, image->second, canvas, 0, 0);
 }
 
 std::optional<PictureFacts> ReadWebpFacts(Bytes bytes)

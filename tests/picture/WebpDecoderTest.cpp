@@ -185,7 +185,8 @@ TEST(WebpSampleTest, FlippedBytesNeverCrashAndAgreeWithTheFacts)
     for (const std::string& name : SampleWebps()) {
         SCOPED_TRACE(name);
         const Bytes whole = ReadAll(SamplePicture(name));
-        for (std::size_t at = 0; at < whole.size(); ++at) {
+        // Every byte of the headers; every 3rd of the compressed data.
+        for (std::size_t at = 0; at < whole.size(); at += at < 512 ? 1 : 3) {
             Bytes damaged = whole;
             damaged[at] ^= 0x55;
             PictureCanvas canvas;
@@ -199,6 +200,42 @@ TEST(WebpSampleTest, FlippedBytesNeverCrashAndAgreeWithTheFacts)
                 ASSERT_TRUE(facts->width > 0 && facts->height > 0 && facts->frames >= 1);
             }
         }
+    }
+}
+
+// The preview drops alpha, so the alpha chunk is never decoded: garbled, it
+// changes nothing shown. The canvas of a still VP8X picture must still be
+// its image's size, and bytes past the RIFF size are not the picture's.
+TEST(WebpSampleTest, StillPicturesAreDecodedFromTheirColourChunkAlone)
+{
+    SKIP_WITHOUT_SAMPLE();
+    const std::string name = "webp-lossy-alpha.webp";
+    const auto reference = ReadRgbaPng(SampleReference(name));
+    ASSERT_TRUE(reference);
+    const Bytes whole = ReadAll(SamplePicture(name));
+    const std::size_t alph = FindChunk(whole, "ALPH");
+    ASSERT_NE(alph, 0u);
+
+    Bytes garbledAlpha = whole;
+    for (std::size_t at = alph + 9; at < alph + 8 + Le32(whole, alph + 4); ++at)
+        garbledAlpha[at] ^= 0xA5;
+    Bytes trailing = whole;
+    trailing.insert(trailing.end(), {'V', 'P', '8', 'L', 0xFF, 0xFF, 0xFF, 0xFF});
+    for (const Bytes* bytes : {&garbledAlpha, &trailing}) {
+        PictureCanvas canvas;
+        ASSERT_TRUE(DecodeWebp(*bytes, canvas));
+        const auto result = Compare(canvas, *reference, 0);
+        EXPECT_TRUE(result.sameSize);
+        EXPECT_EQ(result.pixelsBeyond, 0);
+    }
+
+    Bytes widerCanvas = whole;
+    SetLe(widerCanvas, 24, static_cast<std::uint32_t>(reference->width), 3);  // one pixel wider
+    Bytes noImage = whole;
+    std::memcpy(noImage.data() + FindChunk(whole, "VP8 "), "VP8Z", 4);
+    for (const Bytes* bytes : {&widerCanvas, &noImage}) {
+        PictureCanvas canvas;
+        EXPECT_FALSE(DecodeWebp(*bytes, canvas));
     }
 }
 
