@@ -97,7 +97,7 @@ bool PreviewPicture(const ByteSource& file, std::uint64_t offset, std::uint64_t 
     if (!file.ReadAt(offset, head.data(), head.size()))
         return false;
     const auto kind = PictureKindOf(head, length);
-    if (!kind)
+    if (!kind || !PictureDecoderLoaded(*kind, why))
         return false;
     if (*kind == PictureKind::Png)
         return PreviewRange(file, offset, length, box);

@@ -4,15 +4,11 @@
 #include "DirForm.h"
 #include "MachineCaches.h"
 #include "MessageBox.h"
-
-#include <QSettings>
+#include "ProgramSettings.h"
 
 #include <algorithm>
 
 namespace {
-
-// Qt's own settings file for the program, in the user's configuration folder.
-QSettings Settings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "glintrove", "glintrove"); }
 
 std::optional<CacheKind> KindOfWord(const QString& word)
 {
@@ -60,7 +56,7 @@ void CacheMenu::Fill(const std::vector<FoundCache>& browserCaches, bool winePref
 
     const CacheChoice fallback = DefaultCache(browserCaches, winePrefixExists);
     CacheChoice initial = fallback;
-    QSettings settings = Settings();
+    QSettings settings = ProgramSettings();
     settings.beginGroup(SettingsGroup);
     const auto kind = KindOfWord(settings.value("Kind").toString());
     if (kind) {
@@ -111,7 +107,7 @@ void CacheMenu::Check(const CacheChoice& cache)
 
 void CacheMenu::Remember() const
 {
-    QSettings settings = Settings();
+    QSettings settings = ProgramSettings();
     settings.beginGroup(SettingsGroup);
     settings.setValue("Kind", QString::fromUtf8(CacheKindWord(chosen_.kind).data(),
                                                 static_cast<int>(CacheKindWord(chosen_.kind).size())));

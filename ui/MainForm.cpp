@@ -9,9 +9,10 @@
 #include "MachineCaches.h"
 #include "MAinModule.h"
 #include "MessageBox.h"
-#include "modPNG.h"
 #include "MousePointer.h"
 #include "PictureEntry.h"
+#include "PicturePreview.h"
+#include "RecordPreview.h"
 #include "QtPictures.h"
 #include "Twips.h"
 #include "UtcDate.h"
@@ -19,6 +20,7 @@
 #include "WinePaths.h"
 
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -74,6 +76,7 @@ MainForm::MainForm(QWidget* parent)
     // design size and layout: the window grows by the bar's height.
     MenuBar.setObjectName(QStringLiteral("MenuBar"));
     MenuBar.addMenu(&CacheMenu_);
+    MenuBar.addMenu(&PicturesMenu_);
     const int width = ui::Pixels(5550);
     const int clientHeight = ui::Pixels(3285);
     const int barHeight = MenuBar.sizeHint().height();
@@ -159,6 +162,7 @@ MainForm::MainForm(QWidget* parent)
     connect(&SaveButton, &QPushButton::clicked, this, &MainForm::SaveButton_Click);
     connect(&AboutButton, &QPushButton::clicked, this, &MainForm::AboutButton_Click);
     connect(&ImageList, &CheckListBox::Click, this, &MainForm::ImageList_Click);
+    ImageList.viewport()->installEventFilter(this);
 
     Form_Load();
 }
@@ -168,7 +172,8 @@ std::string MainForm::DoneText(std::int16_t imageCount)
     return "Done," + std::to_string(imageCount) + " images found!";
 }
 
-std::string MainForm::PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin)
+std::string MainForm::PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin,
+                                     const std::string& pictureLine)
 {
     std::string text = "Properties of " + EntryName(record) + "\r" + "Path: " + record.FolderPath + "\r" +
                        "Filename: " + record.FileName + "\r" + "Full Path and Filename: " + record.FullPath + "\r";
@@ -181,7 +186,16 @@ std::string MainForm::PropertiesText(const ImageRecord& record, const UrlCacheEn
     } else if (origin) {
         text += "Address: " + origin->address + "\r";
     }
+    if (!pictureLine.empty())
+        text += pictureLine + "\r";
     return text;
+}
+
+std::string MainForm::PictureLine(const ImageRecord& record, const std::optional<PictureFacts>& facts)
+{
+    if (facts)
+        return DescribePicture(*facts);
+    return "Picture: " + std::string(KindName(record.Picture)) + ", its size cannot be read";
 }
 
 QString MainForm::ListText(const ImageRecord& record) { return QString::fromStdString(EntryName(record)); }
@@ -231,6 +245,29 @@ void MainForm::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool MainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ImageList.viewport() && event->type() == QEvent::ToolTip) {
+        // Read when first shown rather than at the search, which would read
+        // every picture found: the list item's tooltip then shows it.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QListWidgetItem* item = ImageList.itemAt(help->pos());
+        const int row = item ? ImageList.row(item) : -1;
+        const int slot = row + 1;
+        if (row >= 0 && static_cast<std::size_t>(row) < pictureLineShown_.size() && !pictureLineShown_[row] &&
+            MAinModule::IsValidSlot(slot) && slot <= MAinModule::ImageCount) {
+            pictureLineShown_[static_cast<std::size_t>(row)] = true;
+            const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
+            QString text = item->toolTip();
+            if (!text.isEmpty())
+                text += QStringLiteral("\n");
+            text += QString::fromStdString(PictureLine(record, RecordPictureFacts(record)));
+            item->setToolTip(text);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainForm::Form_Load()
 {
     ImageList.Clear();
@@ -247,13 +284,15 @@ void MainForm::SearchButton_Click()
     // records the search is replacing.
     platform::DoEventsHoldingInput();
     const CacheChoice cache = CacheMenu_.Chosen();
-    const MAinModule::SearchOutcome outcome = SearchCache(cache, Dir1, File1);
+    const MAinModule::SearchOutcome outcome =
+        SearchCache(cache, Dir1, File1, MAinModule::SearchMode::Automatic, PicturesMenu_.Kinds());
     cacheIndex_ = outcome == MAinModule::SearchOutcome::Searched && cache.kind == CacheKind::Wine
                       ? MAinModule::ReadCacheIndex(Dir1)
                       : UrlCacheIndex();
     StatusLabel.setText(QStringLiteral("Refreshing Picture and Emotions Files..."));
     platform::DoEventsHoldingInput();
     ImageList.Clear();
+    pictureLineShown_.assign(static_cast<std::size_t>(MAinModule::ImageCount), false);
     platform::SetMousePointer(platform::vbHourglass);
     // The refill uses the table as it stands now, read once.
     const std::int16_t count = MAinModule::ImageCount;
@@ -278,14 +317,9 @@ void MainForm::PreviewButton_Click()
     if (slot < 1 || !MAinModule::IsValidSlot(slot))
         return;
     const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
-    bool shown = false;
-    if (record.Kind == CacheKind::Wine) {
-        shown = modPNG::LoadPngPreview(record.FullPath, PreviewPicture.Box());
-    } else if (const auto body = RecordBodyBytes(record, MaxDecodedBodyBytes)) {
-        shown = modPNG::LoadPngPreviewFromMemory(*body, PreviewPicture.Box());
-    }
-    if (!shown)
-        platform::MsgBox(modPNG::PreviewErrorText(), platform::vbCritical, "Error");
+    std::string why;
+    if (!PreviewRecord(record, PreviewPicture.Box(), &why))
+        platform::MsgBox(PreviewErrorText(why), platform::vbCritical, "Error");
 }
 
 void MainForm::PropertiesButton_Click()
@@ -294,8 +328,9 @@ void MainForm::PropertiesButton_Click()
     if (slot < 1 || !MAinModule::IsValidSlot(slot))
         return;
     const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
-    platform::MsgBox(PropertiesText(record, MAinModule::IndexEntryOf(cacheIndex_, record)), platform::vbInformation,
-                     "Information");
+    platform::MsgBox(PropertiesText(record, MAinModule::IndexEntryOf(cacheIndex_, record),
+                                    PictureLine(record, RecordPictureFacts(record))),
+                     platform::vbInformation, "Information");
 }
 
 void MainForm::ImageList_Click()

@@ -8,7 +8,9 @@
 #include "CheckListBox.h"
 #include "FileList.h"
 #include "FolderList.h"
+#include "PicturesMenu.h"
 #include "PreviewWidget.h"
+#include "PictureFacts.h"
 #include "UrlCacheIndex.h"
 
 #include <QCheckBox>
@@ -18,7 +20,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct ImageRecord;
 
@@ -31,8 +35,13 @@ public:
     // The four lines of the properties box, each ended by a lone CR, and a
     // fifth, "Address: ", when the cache index knows the file. The first line
     // names the entry as the list does. An entry of a browser's cache adds its
-    // address, its Content-Type and when it was last used.
-    static std::string PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin = nullptr);
+    // address, its Content-Type and when it was last used. The picture's line
+    // (PictureLine), when given, comes last.
+    static std::string PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin = nullptr,
+                                      const std::string& pictureLine = {});
+    // What the picture is: "Picture: JPEG, 1920 x 1080 pixels" (an animation
+    // adds its frames), or, when its headers cannot be read, its kind and that.
+    static std::string PictureLine(const ImageRecord& record, const std::optional<PictureFacts>& facts);
     // A list entry's tooltip: the address and the Content-Type, where known.
     static QString ToolTipText(const UrlCacheEntry* origin);
     static QString ToolTipText(const ImageRecord& record);
@@ -40,11 +49,14 @@ public:
     // browser's entry a name made from its address.
     static QString ListText(const ImageRecord& record);
 
-    // The cache that Search reads.
+    // The cache that Search reads, and the kinds of picture it looks for.
     CacheMenu& Caches() { return CacheMenu_; }
+    PicturesMenu& Pictures() { return PicturesMenu_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A list entry's tooltip gets its picture's line the first time it shows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The first time, says that a remembered cache cannot be found now.
     void showEvent(QShowEvent* event) override;
 
@@ -61,6 +73,7 @@ private:
     // the background the window had without a menu, and holds the controls.
     QMenuBar MenuBar{this};
     CacheMenu CacheMenu_{this};
+    PicturesMenu PicturesMenu_{this};
     BackgroundArea Client{QStringLiteral(":/images/MainForm.jpg"), this};
 
     // The controls in the order the window creates them; later ones lie on
@@ -82,5 +95,7 @@ private:
     platform::FileList File1{"*.bin"};
     // Where the listed files came from, read after each search.
     UrlCacheIndex cacheIndex_;
+    // The list positions whose tooltip has its picture's line, since the search.
+    std::vector<bool> pictureLineShown_;
     bool missingTold_ = false;
 };

@@ -87,7 +87,7 @@ TEST_F(BrowserCommandTest, ListAndExportTakeABrowserCache)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "1\t" + file + "\t" + entries + "\t" + entries + "/" + file +
                            "\thttp://pics.test/a/photo.jpg?size=2\timage/png\t" + std::to_string(picture.size()) +
-                           "\n");
+                           "\tpng\n");
 
     testsupport::TempDir target;
     run = RunCli({"export", "--cache", chromium, target.Path()});
@@ -167,7 +167,7 @@ TEST_F(BrowserCommandTest, CachesInsideTheWinePrefixAreListedAndSearched)
     ASSERT_NE(tab, std::string::npos);
     const std::string id = run.out.substr(tab + 1, 8);
     EXPECT_EQ(run.out, "1\t" + id + "\t" + chrome + "\t" + chrome + "/" + id +
-                           "\thttp://pics.test/b/logo.png\timage/png\t" + std::to_string(picture.size()) + "\n");
+                           "\thttp://pics.test/b/logo.png\timage/png\t" + std::to_string(picture.size()) + "\tpng\n");
 
     testsupport::TempDir target;
     run = RunCli({"export", "--cache", chrome, target.Path()});

@@ -152,8 +152,8 @@ TEST(ListCommand, LongAddsWhatTheCacheIndexKnows)
     ProgramOutcome run = RunCli({"list", "--long"}, prefix.Prefix());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "1\tlogo[0]\t" + folder + "\t" + folder +
-                           "/logo[0]\thttp://example.test/pics/logo.png?a=1\timage/png\t17515\n"
-                           "2\tunknown[0]\t" + folder + "\t" + folder + "/unknown[0]\t\t\t\n");
+                           "/logo[0]\thttp://example.test/pics/logo.png?a=1\timage/png\t17515\tpng\n"
+                           "2\tunknown[0]\t" + folder + "\t" + folder + "/unknown[0]\t\t\t\tpng\n");
 
     // A damaged index is passed over: the list is as without one.
     std::filesystem::resize_file(ie5 + "/index.dat", 0x4010);

@@ -145,7 +145,8 @@ TEST_F(CacheMenuTest, WithoutAPrefixTheBrowserCacheIsSearched)
     EXPECT_EQ(boxes.shown[0].prompt, "Properties of sun set.png?w=2\rPath: " + folder + "\rFilename: " + file +
                                          "\rFull Path and Filename: " + folder + "/" + file +
                                          "\rAddress: http://pics.test/gallery/sun%20set.png?w=2\r"
-                                         "Content-Type: image/png\rLast used: 2026-12-13 02:38:27 UTC\r");
+                                         "Content-Type: image/png\rLast used: 2026-12-13 02:38:27 UTC\r"
+                                         "Picture: PNG, 7 x 5 pixels\r");
 
     Child<QPushButton>(form, "PreviewButton").click();
     EXPECT_EQ(Child<QWidget>(form, "PreviewPicture").size(), QSize(7, 5));

@@ -131,8 +131,10 @@ TEST_F(PreviewTest, PropertiesShowTheRecordsStringsWithCarriageReturns)
     const std::string folder = ie5 + "/A";
     const std::string expected = "Properties of junk.bin\rPath: " + folder + "\rFilename: junk.bin\r" +
                                  "Full Path and Filename: " + folder + "/junk.bin\r";
+    // A "*.bin" file that holds no picture still says so, as a PNG.
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], (platform::RecordingMessageBox::Entry{expected, 64, "Information"}));
+    EXPECT_EQ(boxes.shown[0], (platform::RecordingMessageBox::Entry{
+                                  expected + "Picture: PNG, its size cannot be read\r", 64, "Information"}));
     EXPECT_EQ(MainForm::PropertiesText(MAinModule::ImageRecords[2]), expected);
 }
 
@@ -169,9 +171,10 @@ TEST_F(PreviewTest, TheCacheIndexAddsTheAddressWhereItKnowsTheFile)
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].prompt, "Properties of big.bin\rPath: " + folder + "\rFilename: big.bin\r" +
                                          "Full Path and Filename: " + folder +
-                                         "/big.bin\rAddress: http://example.test/pics/big.png\r");
+                                         "/big.bin\rAddress: http://example.test/pics/big.png\r"
+                                         "Picture: PNG, its size cannot be read\r");
     EXPECT_EQ(boxes.shown[1].prompt, "Properties of big.bin\rPath: " + ie5 + "/A\rFilename: big.bin\r" +
-                                         "Full Path and Filename: " + ie5 + "/A/big.bin\r");
+                                         "Full Path and Filename: " + ie5 + "/A/big.bin\rPicture: PNG, 400 x 300 pixels\r");
 }
 
 } // namespace
