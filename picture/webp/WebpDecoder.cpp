@@ -55,7 +55,9 @@ bool FitsBudget(int width, int height)
 // straight into the canvas, its top-left corner at (left, top). The bitmap
 // is bottom-up: the image's bottom row is lowest in memory, and libwebp's
 // flip option writes rows upwards from there, the first at the top, so no
-// row is copied and no image-sized buffer of ours is made.
+// row is copied and no image-sized buffer of ours is made. (A lossless
+// image still costs libwebp 4 bytes a pixel of its own: its backward
+// references may reach any pixel decoded before, so it keeps them all.)
 bool DecodeInto(Bytes chunk, const WebPBitstreamFeatures& features, PictureCanvas& canvas, int left, int top)
 {
     const int width = features.width;
