@@ -191,18 +191,18 @@ TEST(GifSampleTest, FlippedBytesNeverCrashAndKeepTheScreenSize)
 
 TEST(GifCompositionTest, FrameLandsAtItsOffsetClippedToTheScreen)
 {
-    GifSpec spec{6, 4, Colours(16), {Frame(3, 1, 5, 4, [](int x, int y) { return y * 5 + x; })}};
-    EXPECT_EQ(Decoded(MakeGif(spec), Colours(16)),
+    GifPlan plan{6, 4, Colours(16), {Frame(3, 1, 5, 4, [](int x, int y) { return y * 5 + x; })}};
+    EXPECT_EQ(Decoded(MakeGif(plan), Colours(16)),
               "......\n"
               "...012\n"
               "...567\n"
               "...abc\n");
     // Wholly off the screen: a black picture of the screen's size.
-    spec.frames[0].left = 6;
-    EXPECT_EQ(Decoded(MakeGif(spec), Colours(16)), "......\n......\n......\n......\n");
-    spec.frames[0].left = 0;
-    spec.frames[0].top = 4;
-    EXPECT_EQ(Decoded(MakeGif(spec), Colours(16)), "......\n......\n......\n......\n");
+    plan.frames[0].left = 6;
+    EXPECT_EQ(Decoded(MakeGif(plan), Colours(16)), "......\n......\n......\n......\n");
+    plan.frames[0].left = 0;
+    plan.frames[0].top = 4;
+    EXPECT_EQ(Decoded(MakeGif(plan), Colours(16)), "......\n......\n......\n......\n");
 }
 
 TEST(GifCompositionTest, InterlacedRowsLandInTheirFourPassOrder)
@@ -210,13 +210,13 @@ TEST(GifCompositionTest, InterlacedRowsLandInTheirFourPassOrder)
     // Heights around each pass's step, so that every pass is empty, short or full once.
     for (const int height : {1, 2, 3, 4, 5, 8, 9, 11, 16, 17}) {
         SCOPED_TRACE(height);
-        GifSpec spec{2, height, Colours(16), {Frame(0, 0, 2, height, [](int, int y) { return y % 16; })}};
+        GifPlan plan{2, height, Colours(16), {Frame(0, 0, 2, height, [](int, int y) { return y % 16; })}};
         std::string expected;
         for (int y = 0; y < height; ++y)
             expected += std::string(2, kDigits[y % 16]) + "\n";
-        EXPECT_EQ(Decoded(MakeGif(spec), Colours(16)), expected);
-        spec.frames[0].interlaced = true;
-        EXPECT_EQ(Decoded(MakeGif(spec), Colours(16)), expected);
+        EXPECT_EQ(Decoded(MakeGif(plan), Colours(16)), expected);
+        plan.frames[0].interlaced = true;
+        EXPECT_EQ(Decoded(MakeGif(plan), Colours(16)), expected);
     }
 }
 
@@ -263,20 +263,20 @@ TEST(GifCompositionTest, IndicesPastTheColourTableAreBlack)
     const auto frame = Frame(0, 0, 5, 1, [](int x, int) { return x == 4 ? 255 : x; });
     // A table of 3 is stored padded to 4: index 3 is the padding (black), 4
     // and 255 lie past the table.
-    auto spec = GifSpec{5, 1, Colours(3), {frame}};
-    spec.frames[0].indices = {0, 1, 2, 4, 255};
-    EXPECT_EQ(Decoded(MakeGif(spec), Colours(16)), "012..\n");
+    auto plan = GifPlan{5, 1, Colours(3), {frame}};
+    plan.frames[0].indices = {0, 1, 2, 4, 255};
+    EXPECT_EQ(Decoded(MakeGif(plan), Colours(16)), "012..\n");
     EXPECT_EQ(Decoded(MakeGif({5, 1, {}, {frame}}), Colours(16)), ".....\n");
 }
 
 TEST(GifCompositionTest, OnlyTheFirstFrameIsShown)
 {
-    GifSpec spec{3, 1, Colours(16),
+    GifPlan plan{3, 1, Colours(16),
                  {Frame(0, 0, 3, 1, [](int x, int) { return x; }), Frame(0, 0, 3, 1, [](int, int) { return 7; })}};
-    EXPECT_EQ(Decoded(MakeGif(spec), Colours(16)), "012\n");
+    EXPECT_EQ(Decoded(MakeGif(plan), Colours(16)), "012\n");
     // The second frame, damaged or missing its trailer, is never read.
-    spec.trailer = false;
-    Bytes gif = MakeGif(spec);
+    plan.trailer = false;
+    Bytes gif = MakeGif(plan);
     gif.resize(gif.size() - 4);
     EXPECT_EQ(Decoded(gif, Colours(16)), "012\n");
 }
@@ -289,14 +289,14 @@ TEST(GifRefusalTest, SizesPastTheBudgetOrZeroAreRefusedBeforeDecoding)
     // Far too few pixels for any of these frames: only a refusal before the
     // rows are read ends this quickly.
     const auto frame = [](int left, int top, int width, int height) {
-        FrameSpec f = Frame(left, top, 1, 1, [](int, int) { return 1; });
+        FramePlan f = Frame(left, top, 1, 1, [](int, int) { return 1; });
         f.width = width;
         f.height = height;
         return f;
     };
     const struct {
         const char* what;
-        GifSpec spec;
+        GifPlan plan;
     } cases[] = {
         {"screen 65535 x 65535", {65535, 65535, Colours(4), {frame(0, 0, 1, 1)}}},
         {"screen one row past the budget", {65535, 1366, Colours(4), {frame(0, 0, 1, 1)}}},
@@ -311,7 +311,7 @@ TEST(GifRefusalTest, SizesPastTheBudgetOrZeroAreRefusedBeforeDecoding)
         SCOPED_TRACE(c.what);
         const auto start = std::chrono::steady_clock::now();
         PictureCanvas canvas;
-        EXPECT_FALSE(DecodeGif(MakeGif(c.spec), canvas));
+        EXPECT_FALSE(DecodeGif(MakeGif(c.plan), canvas));
         EXPECT_EQ(canvas.Bitmap(), nullptr);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     }
@@ -341,7 +341,7 @@ TEST(GifRefusalTest, NotAGifOrNoImageIsRefused)
 TEST(GifFactsTest, FramesAreImageDescriptorsCountedUpToTheLimit)
 {
     const auto one = Frame(0, 0, 1, 1, [](int, int) { return 1; });
-    auto three = GifSpec{4, 3, Colours(2), {one, one, one}};
+    auto three = GifPlan{4, 3, Colours(2), {one, one, one}};
     three.frames[1].localTable = Colours(4);
     three.frames[2].transparent = 0;
     const Bytes gif = MakeGif(three);
@@ -361,7 +361,7 @@ TEST(GifFactsTest, FramesAreImageDescriptorsCountedUpToTheLimit)
     EXPECT_EQ(ReadGifFacts(garbled)->frames, 1u);
 
     // 100,001 frames: counted to 100,000, and the first still shown at once.
-    GifSpec many{1, 1, Colours(2), std::vector<FrameSpec>(100001, one)};
+    GifPlan many{1, 1, Colours(2), std::vector<FramePlan>(100001, one)};
     const Bytes manyFrames = MakeGif(many);
     facts = ReadGifFacts(manyFrames);
     ASSERT_TRUE(facts);

@@ -33,7 +33,7 @@ inline std::vector<Rgb> Colours(int count)
 }
 inline constexpr char kDigits[] = "0123456789abcdef";
 
-struct FrameSpec {
+struct FramePlan {
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<std::uint8_t> indices;  // width x height, top row first
     std::vector<Rgb> localTable;        // none when empty
@@ -41,10 +41,10 @@ struct FrameSpec {
     int transparent = -1;               // a Graphic Control Extension before the frame when >= 0
 };
 
-struct GifSpec {
+struct GifPlan {
     int width = 0, height = 0;
     std::vector<Rgb> globalTable;  // none when empty
-    std::vector<FrameSpec> frames;
+    std::vector<FramePlan> frames;
     bool trailer = true;
 };
 
@@ -100,7 +100,7 @@ inline void PutLzw(Bytes& out, const std::vector<std::uint8_t>& indices)
 }
 
 // Rows in the order an interlaced image stores them.
-inline std::vector<std::uint8_t> Interlace(const FrameSpec& f)
+inline std::vector<std::uint8_t> Interlace(const FramePlan& f)
 {
     std::vector<std::uint8_t> out;
     for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
@@ -112,7 +112,7 @@ inline std::vector<std::uint8_t> Interlace(const FrameSpec& f)
     return out;
 }
 
-inline void PutFrame(Bytes& out, const FrameSpec& f)
+inline void PutFrame(Bytes& out, const FramePlan& f)
 {
     if (f.transparent >= 0)
         out.insert(out.end(), {0x21, 0xF9, 4, 0x01, 0, 0, static_cast<unsigned char>(f.transparent), 0});
@@ -128,27 +128,27 @@ inline void PutFrame(Bytes& out, const FrameSpec& f)
     PutLzw(out, f.interlaced ? Interlace(f) : f.indices);
 }
 
-inline Bytes MakeGif(const GifSpec& spec)
+inline Bytes MakeGif(const GifPlan& plan)
 {
     Bytes out{'G', 'I', 'F', '8', '9', 'a'};
-    Put16(out, spec.width);
-    Put16(out, spec.height);
+    Put16(out, plan.width);
+    Put16(out, plan.height);
     const std::size_t flagsAt = out.size();
     out.insert(out.end(), {0, 0, 0});
-    if (!spec.globalTable.empty())
-        out[flagsAt] = static_cast<unsigned char>(0x80 | PutTable(out, spec.globalTable));
-    for (const FrameSpec& f : spec.frames)
+    if (!plan.globalTable.empty())
+        out[flagsAt] = static_cast<unsigned char>(0x80 | PutTable(out, plan.globalTable));
+    for (const FramePlan& f : plan.frames)
         PutFrame(out, f);
-    if (spec.trailer)
+    if (plan.trailer)
         out.push_back(0x3B);
     return out;
 }
 
 // A frame whose pixel at (x, y) has index pattern(x, y).
 template <typename Pattern>
-inline FrameSpec Frame(int left, int top, int width, int height, Pattern pattern)
+inline FramePlan Frame(int left, int top, int width, int height, Pattern pattern)
 {
-    FrameSpec f;
+    FramePlan f;
     f.left = left;
     f.top = top;
     f.width = width;
