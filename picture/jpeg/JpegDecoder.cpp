@@ -43,6 +43,7 @@ struct Decoder {
     jpeg_error_mgr errors{};
     jpeg_progress_mgr progress{};
     std::jmp_buf recovery{};
+    bool multipleScans = false;  // held whole as coefficients until the last scan
     int lastScan = 0;
     std::uint64_t blockVisits = 0;
 };
@@ -129,7 +130,10 @@ bool ReadHeader(Decoder* d, const unsigned char* data, unsigned long size)
     info->progress = &d->progress;
     Jpeg().mem_src(info, data, size);
     Jpeg().save_markers(info, JPEG_APP0 + 1, MaxSavedApp1Bytes);
-    return Jpeg().read_header(info, TRUE) == JPEG_HEADER_OK;
+    if (Jpeg().read_header(info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    d->multipleScans = Jpeg().has_multiple_scans(info) == TRUE;
+    return true;
 }
 
 // Starts the decompression: a multi-scan picture is read whole here. Plain
@@ -199,9 +203,13 @@ bool DecodeJpeg(Bytes bytes, PictureCanvas& canvas)
 {
     // A stream cut before its first scan's data has nothing to show. One cut
     // later shows what was decoded, as browsers show a partial JPEG: libjpeg
-    // ends it with a made-up EOI and fills the rest as it fills missing data.
+    // is given it up to its last whole segment, ends it with a made-up EOI
+    // and fills the rest as it fills missing data.
     const std::optional<JpegHeaders> headers = ReadJpegHeaders(bytes);
-    if (!headers || headers->scanData >= bytes.size() || !LoadJpeg())
+    if (!headers)
+        return false;
+    bytes = bytes.first(EndOfWholeSegments(bytes, headers->scanData));
+    if (headers->scanData >= bytes.size() || !LoadJpeg())
         return false;
 
     // Declared before the handle, so that libjpeg's memory goes first.
@@ -222,7 +230,7 @@ bool DecodeJpeg(Bytes bytes, PictureCanvas& canvas)
     const JDIMENSION shownHeight = SwapsSides(orientation) ? info.image_width : info.image_height;
     if (!FitsPreviewBudget(shownWidth, shownHeight))
         return false;
-    if (Jpeg().has_multiple_scans(&info) && WholeImageCoefficientBytes(info) > MaxCoefficientBytes)
+    if (decoder.multipleScans && WholeImageCoefficientBytes(info) > MaxCoefficientBytes)
         return false;
 
     if (!Start(&decoder))
@@ -247,8 +255,9 @@ bool DecodeJpeg(Bytes bytes, PictureCanvas& canvas)
         }
         target.buffer = rowBuffer.data();
     }
-    // The rows are all that is shown: whatever follows the picture's last row
-    // (more scans, stray data) is not read, as jpeg_finish_decompress would.
+    // The rows are all that is shown: whatever follows the last row (stray
+    // data, a scan too many) is left unread. jpeg_finish_decompress would read
+    // on to EOI and fail on a scan too many, which browsers pass over.
     return ReadRows(&decoder, &target);
 }
 

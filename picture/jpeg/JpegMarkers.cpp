@@ -102,3 +102,25 @@ std::optional<JpegHeaders> ReadJpegHeaders(Bytes bytes)
     }
     return std::nullopt;
 }
+
+std::size_t EndOfWholeSegments(Bytes bytes, std::size_t scanData)
+{
+    std::size_t pos = scanData;
+    while (pos < bytes.size()) {
+        // Coded data, then the next marker; stuffed zeros and restart
+        // markers are part of the data.
+        const std::optional<unsigned char> marker = NextMarker(bytes, pos);
+        if (!marker || *marker == EOI)
+            break;
+        if ((*marker >= RST0 && *marker <= RST7) || *marker == TEM)
+            continue;
+        const std::size_t markerStart = pos - 2;
+        if (bytes.size() - pos < 2)
+            return markerStart;
+        const std::uint32_t length = BigEndian16(bytes, pos);
+        if (length > bytes.size() - pos)
+            return markerStart;
+        pos += length < 2 ? 2 : length;  // a short length is libjpeg's to refuse
+    }
+    return bytes.size();
+}

@@ -21,3 +21,10 @@ struct JpegHeaders {
 // header is missing, repeated, short or gives a side of 0, or the data ends
 // before the first scan header.
 std::optional<JpegHeaders> ReadJpegHeaders(std::span<const unsigned char> bytes);
+
+// Where data cut short should end for libjpeg: the start of a segment after
+// the first scan (a table, the next scan's header) that runs past the end,
+// else the whole data. Cut inside a segment, libjpeg reads the EOI it makes
+// up as the segment's contents and fails; cut before it, the picture shows
+// the scans it has, as a browser shows them.
+std::size_t EndOfWholeSegments(std::span<const unsigned char> bytes, std::size_t scanData);
