@@ -2,6 +2,7 @@
 # is absent) and on damaged and hostile pictures of each kind.
 add_executable(picture_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/SampleReference.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/PictureSniffTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/JpegDecoderTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/GifDecoderTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/WebpDecoderTest.cpp
