@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -260,13 +261,11 @@ TEST(GifCompositionTest, TransparentIndexLeavesTheCanvasBlack)
 // at all is black throughout. Neither is refused.
 TEST(GifCompositionTest, IndicesPastTheColourTableAreBlack)
 {
-    const auto frame = Frame(0, 0, 5, 1, [](int x, int) { return x == 4 ? 255 : x; });
-    // A table of 3 is stored padded to 4: index 3 is the padding (black), 4
-    // and 255 lie past the table.
-    auto plan = GifPlan{5, 1, Colours(3), {frame}};
-    plan.frames[0].indices = {0, 1, 2, 4, 255};
-    EXPECT_EQ(Decoded(MakeGif(plan), Colours(16)), "012..\n");
-    EXPECT_EQ(Decoded(MakeGif({5, 1, {}, {frame}}), Colours(16)), ".....\n");
+    // A table of 4 colours; indices 4, 7 and 255 lie past it.
+    const auto frame = Frame(0, 0, 6, 1, [](int x, int) { return std::array{0, 1, 2, 4, 7, 255}[std::size_t(x)]; });
+    const GifPlan plan{6, 1, {Colour(0), Colour(1), Colour(2), Colour(3)}, {frame}};
+    EXPECT_EQ(Decoded(MakeGif(plan), Colours(16)), "012...\n");
+    EXPECT_EQ(Decoded(MakeGif({6, 1, {}, {frame}}), Colours(16)), "......\n");
 }
 
 TEST(GifCompositionTest, OnlyTheFirstFrameIsShown)
