@@ -6,6 +6,7 @@
 
 #include "ContentDecoding.h"
 #include "DeflateStart.h"
+#include "PictureSniff.h"
 #include "ZstdStart.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,54 @@ TEST(CompressedStart, NeverRulesOutABodyThatDecodesToTheSignature)
             SCOPED_TRACE(compressed.how + ", body of " + std::to_string(body.size()));
             ASSERT_TRUE(DecodesToSignature(compressed.encoding, compressed.bytes));
             EXPECT_EQ(Look(compressed), StartVerdict::Undecided);
+        }
+    }
+}
+
+// How a picture of each kind starts; the rest of each body is noise.
+std::vector<std::pair<PictureKind, Bytes>> StartsOfEveryKind()
+{
+    const auto text = [](std::string_view t) { return Bytes(t.begin(), t.end()); };
+    return {{PictureKind::Png, kSignature},
+            {PictureKind::Jpeg, Bytes{0xFF, 0xD8, 0xFF, 0xE0}},
+            {PictureKind::Gif, text("GIF89a")},
+            {PictureKind::Webp, text(std::string_view("RIFF\x40\0\0\0WEBPVP8 ", 16))},
+            {PictureKind::Avif, text(std::string_view("\0\0\0\x14" "ftypavif\0\0\0\0mif1", 20))},
+            {PictureKind::Svg, text("<svg xmlns='http://www.w3.org/2000/svg'>")},
+            {PictureKind::Svg, text("\xEF\xBB\xBF<?xml version='1.0'?><svg>")},
+            {PictureKind::Svg, text("\n\t <svg>")},
+            {PictureKind::Ico, Bytes{0, 0, 1, 0, 1, 0}},
+            {PictureKind::Bmp, text("BM")}};
+}
+
+// Asked for every kind, the look stays exact for each: a body that decodes to
+// the start of any kind's picture is never ruled out.
+TEST(CompressedStart, NeverRulesOutABodyThatDecodesToAnyKindOfPicture)
+{
+    const std::vector<std::string_view> all = LeadingBytesOf(PictureKinds::All());
+    for (const auto& [kind, start] : StartsOfEveryKind()) {
+        const std::vector<std::string_view> own = LeadingBytesOf(PictureKinds::Of(kind));
+        for (const Compressed& compressed : EveryWay(Joined(start, Noise(3000, 0, 255, 5)))) {
+            SCOPED_TRACE(compressed.how + ", a picture of " + std::string(KindName(kind)));
+            const MemoryByteSource source(compressed.bytes);
+            const std::uint64_t size = compressed.bytes.size();
+            EXPECT_EQ(ContentDecoding::CompareStartAny(compressed.encoding, source, 0, size, all), StartVerdict::Undecided);
+            EXPECT_EQ(ContentDecoding::CompareStartAny(compressed.encoding, source, 0, size, own), StartVerdict::Undecided);
+        }
+    }
+    // Scripts still show at once that they are none of them. zstd's look asks
+    // only whether the literals hold a byte that may start a picture, and text
+    // holds the blanks an SVG may start with: there, only without SVG.
+    const Bytes script = Joined(Bytes{'v', 'a', 'r', ' '}, Text(3000, 7));
+    const std::vector<std::string_view> allButSvg = LeadingBytesOf(PictureKinds::All().Without(PictureKind::Svg));
+    for (const Compressed& compressed : EveryWay(script)) {
+        const MemoryByteSource source(compressed.bytes);
+        const std::uint64_t size = compressed.bytes.size();
+        EXPECT_EQ(ContentDecoding::CompareStartAny(compressed.encoding, source, 0, size, allButSvg), StartVerdict::Differs)
+            << compressed.how;
+        if (compressed.encoding != Encoding::Zstd) {
+            EXPECT_EQ(ContentDecoding::CompareStartAny(compressed.encoding, source, 0, size, all), StartVerdict::Differs)
+                << compressed.how;
         }
     }
 }
