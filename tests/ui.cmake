@@ -8,7 +8,8 @@ add_executable(ui_tests
   ${CMAKE_CURRENT_LIST_DIR}/ui/InfoFormTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/FitFontTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/QtServicesTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui/CacheMenuTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ui/CacheMenuTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui/PicturesMenuTest.cpp)
 target_include_directories(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ui)
 target_link_libraries(ui_tests PRIVATE glintrove_ui glintrove_test_support glintrove_pngfixture
                       glintrove_urlcachefixture glintrove_firefoxfixture glintrove_simplecachefixture Qt6::Test
