@@ -41,6 +41,7 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Hom
 # Searching browser caches: fixtures, the shared samples, names from addresses, folders the user names.
 target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BrowserCacheSearchTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BrowserSampleTest.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/PictureKindsSampleTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/AddressNamesTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CacheFolderTest.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BrowserCommandTest.cpp)
