@@ -64,7 +64,7 @@ target_sources(catalogue_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/Sea
 # A machine without the libraries loaded when first needed: stand-ins under
 # their sonames that hold none of their functions, put first on the path.
 set(GLINTROVE_SYMBOL_LESS_DIR ${CMAKE_CURRENT_BINARY_DIR}/symbol-less-libraries)
-foreach(stand_in sqlite3.0 brotlidec.1 zstd.1 png16.16)
+foreach(stand_in sqlite3.0 brotlidec.1 zstd.1 png16.16 jpeg.62 gif.7 webp.7 webpdemux.2 avif.15 rsvg-2.2)
   string(REPLACE "." ";" parts ${stand_in})
   list(GET parts 0 name)
   list(GET parts 1 soversion)

@@ -1,5 +1,5 @@
 // A machine without the libraries loaded when first needed (SQLite, Brotli,
-// zstd, libpng): glintrove-cli is run with stand-ins that lack every function
+// zstd, libpng, the decoders of the other kinds of picture): glintrove-cli is run with stand-ins that lack every function
 // asked of them first on its library path. What needs a library says which
 // package to install, and everything else works as before.
 
@@ -130,6 +130,58 @@ TEST_F(MissingLibraryTest, APreviewSaysWhatToInstallAndWritesNothing)
     run = RunCli({"preview", png, bmp}, false);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(bmp));
+}
+
+// Each kind's decoder missing: its preview names the package, a bitmap still
+// shows (read by code of ours), and a search for every kind lists them all,
+// since telling a kind needs no decoder.
+TEST_F(MissingLibraryTest, EachKindsPreviewSaysWhatToInstall)
+{
+    const auto bytes = [](std::string_view text) { return std::vector<unsigned char>(text.begin(), text.end()); };
+    std::vector<unsigned char> bitmap(58, 0);
+    const unsigned char header[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
+                                    1, 0, 0, 0, 1, 0, 24, 0};
+    std::copy(std::begin(header), std::end(header), bitmap.begin());
+    const struct {
+        const char* name;
+        std::vector<unsigned char> picture;
+        const char* package;  // null: shown without any library
+    } kinds[] = {
+        {"p.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, "libjpeg62-turbo"},
+        {"p.gif", bytes("GIF89a\1\0\1\0\0\0\0;"), "libgif7"},
+        {"p.webp", bytes(std::string_view("RIFF\x0c\0\0\0WEBPVP8L\0\0\0\0", 20)), "libwebp7"},
+        {"p.avif", bytes(std::string_view("\0\0\0\x14" "ftypavif\0\0\0\0mif1\0\0\0\0", 24)), "libavif15"},
+        {"p.svg", bytes("<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2'/>"), "librsvg2-2"},
+        {"p.bmp", bitmap, nullptr},
+    };
+    const std::string cache = home.Path() + "/cache2";
+    std::vector<firefoxfixture::Entry> entries;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string file = home.Path() + "/" + kind.name;
+        const std::string bmp = file + ".bmp";
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(kind.picture.data()),
+                                                    static_cast<std::streamsize>(kind.picture.size()));
+        const ProgramOutcome run = RunCli({"preview", file, bmp}, true);
+        if (kind.package) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find("install the Debian package " + std::string(kind.package)), std::string::npos)
+                << run.err;
+            EXPECT_FALSE(std::filesystem::exists(bmp));
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+        }
+        firefoxfixture::Entry entry;
+        entry.key = firefoxfixture::Key(std::string("http://a.test/") + kind.name);
+        entry.body = kind.picture;
+        entry.responseHead = firefoxfixture::ResponseHead("application/octet-stream");
+        entries.push_back(entry);
+    }
+    ASSERT_TRUE(firefoxfixture::WriteCache(cache, entries));
+    const ProgramOutcome run = RunCli({"list", "--kinds", "all", "--cache", cache}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << run.out;
+    EXPECT_EQ(run.err, "");
 }
 
 } // namespace
