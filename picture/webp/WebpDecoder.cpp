@@ -131,7 +131,9 @@ bool DecodeFirstFrame(Bytes bytes, const WebPBitstreamFeatures& features, Pictur
 
 bool WebpDecoderLoaded(std::string* why)
 {
-    return LoadWebp(why) != nullptr;
+    // Both libraries, so that a machine without the demuxer hears of it at
+    // the first WebP rather than at the first animation, which needs it.
+    return LoadWebp(why) != nullptr && LoadWebpDemux(why) != nullptr;
 }
 
 bool DecodeWebp(Bytes bytes, PictureCanvas& canvas)

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-// Loads the decoder's library once for the process; false, with *why naming
-// the Debian package to install, when it cannot be loaded.
+// Loads libwebp and its demuxer once for the process; false, with *why
+// naming the Debian package to install, when either cannot be loaded.
 bool WebpDecoderLoaded(std::string* why = nullptr);
 
 // Decodes the first frame of the WebP in bytes into canvas (Begin with the
