@@ -36,9 +36,11 @@ else()
        "libstdc++6 (>= 12)" "libc6 (>= 2.34)")
 endif()
 list(JOIN glintrove_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-# Loaded the first time a cache or a body needs them, where no library scan
-# sees them either: without one, only what needs it fails, naming the package.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsqlite3-0 (>= 3.31), libbrotli1 (>= 1.0), libzstd1 (>= 1.4.0)")
+# Loaded the first time a cache, a body or a picture of a kind needs them,
+# where no library scan sees them either: without one, only what needs it
+# fails, naming the package.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libsqlite3-0 (>= 3.31), libbrotli1 (>= 1.0), libzstd1 (>= 1.4.0), libjpeg62-turbo (>= 1:2.0), libgif7 (>= 5.1), libwebp7 (>= 1.2), libwebpdemux2 (>= 1.2), libavif15 (>= 0.11), librsvg2-2 (>= 2.52)")
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/fuzz/corpus/" "/fuzz/artifacts/")
