@@ -1,5 +1,5 @@
 #pragma once
-// AVIF pictures for the preview, on libavif, loaded the first time a AVIF is decoded.
+// AVIF pictures for the preview, on libavif, loaded the first time an AVIF is decoded.
 
 #include "PictureCanvas.h"
 #include "PictureFacts.h"
@@ -13,7 +13,7 @@
 bool AvifDecoderLoaded(std::string* why = nullptr);
 
 // Decodes the first frame of the AVIF in bytes into canvas (Begin with the
-// size it is shown at). False when it is damaged, not a AVIF, past the
+// size it is shown at). False when it is damaged, not an AVIF, past the
 // preview's budget (refused before anything is allocated for its pixels), or
 // the library cannot be loaded.
 bool DecodeAvif(std::span<const unsigned char> bytes, PictureCanvas& canvas);
