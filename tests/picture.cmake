@@ -4,6 +4,7 @@ add_executable(picture_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/SampleReference.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/PictureSniffTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/JpegDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/JpegRefusalTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/GifDecoderTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/WebpDecoderTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/AvifDecoderTest.cpp
