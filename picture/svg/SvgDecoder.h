@@ -1,5 +1,5 @@
 #pragma once
-// SVG pictures for the preview, on librsvg, loaded the first time a SVG is decoded.
+// SVG pictures for the preview, on librsvg, loaded the first time an SVG is decoded.
 
 #include "PictureCanvas.h"
 #include "PictureFacts.h"
@@ -13,7 +13,7 @@
 bool SvgDecoderLoaded(std::string* why = nullptr);
 
 // Decodes the first frame of the SVG in bytes into canvas (Begin with the
-// size it is shown at). False when it is damaged, not a SVG, past the
+// size it is shown at). False when it is damaged, not an SVG, past the
 // preview's budget (refused before anything is allocated for its pixels), or
 // the library cannot be loaded.
 bool DecodeSvg(std::span<const unsigned char> bytes, PictureCanvas& canvas);

@@ -130,7 +130,8 @@ TEST(AvifDecoderTest, GridIsShownWhole)
         for (int x = 0; x < 510; ++x) {
             const std::uint8_t* want = cell.pixels.data() + ((y % 110) * 170 + x % 170) * 4;
             const std::uint8_t* got = canvas.Row(y) + x * 3;
-            worst = std::max({worst, std::abs(got[2] - want[0]), std::abs(got[1] - want[1]), std::abs(got[0] - want[2])});
+            worst = std::max({worst, std::abs(got[2] - want[0]), std::abs(got[1] - want[1]),
+                              std::abs(got[0] - want[2])});
         }
     }
     EXPECT_EQ(worst, 0);

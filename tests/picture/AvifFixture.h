@@ -132,7 +132,8 @@ inline Bytes Ispe(std::uint32_t width, std::uint32_t height)
 // their types, references and properties), then mdat.
 inline Bytes WriteAvif(std::uint32_t primary, const std::vector<Item>& items, const std::vector<Link>& references)
 {
-    const Bytes ftyp = Box("ftyp", {'a', 'v', 'i', 'f', 0, 0, 0, 0, 'a', 'v', 'i', 'f', 'm', 'i', 'f', '1', 'm', 'i', 'a', 'f'});
+    const Bytes ftyp =
+        Box("ftyp", {'a', 'v', 'i', 'f', 0, 0, 0, 0, 'a', 'v', 'i', 'f', 'm', 'i', 'f', '1', 'm', 'i', 'a', 'f'});
     const auto meta = [&](std::uint32_t dataStart) {
         Bytes iloc{0x44, 0x00}, iinf, iref, ipco, ipma;
         Put16(iloc, static_cast<std::uint32_t>(items.size()));
@@ -195,7 +196,8 @@ inline Bytes WriteAvif(std::uint32_t primary, const std::vector<Item>& items, co
 // A grid of columns x rows cells declaring width x height, each cell the
 // given image: an item of its own (libavif wants as many items as cells), all
 // on the same data.
-inline Bytes Grid(const Item& tile, std::uint32_t columns, std::uint32_t rows, std::uint32_t width, std::uint32_t height)
+inline Bytes Grid(const Item& tile, std::uint32_t columns, std::uint32_t rows, std::uint32_t width,
+                  std::uint32_t height)
 {
     Item grid{1, "grid", {0, 0, static_cast<std::uint8_t>(rows - 1), static_cast<std::uint8_t>(columns - 1)}, {}};
     Put16(grid.data, width);
