@@ -9,7 +9,9 @@ add_executable(picture_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/WebpDecoderTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/AvifDecoderTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/SvgDecoderTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/IconDecoderTest.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/IconSampleTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/BmpDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/IcoDecoderTest.cpp)
 target_include_directories(picture_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/picture)
 target_link_libraries(picture_tests PRIVATE glintrove_picture glintrove_test_support PNG::PNG GTest::gtest_main)
 target_compile_definitions(picture_tests PRIVATE GLINTROVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

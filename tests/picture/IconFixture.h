@@ -4,6 +4,9 @@
 
 #include "PictureCanvas.h"
 
+#include "BmpDecoder.h"
+#include "IcoDecoder.h"
+
 #include <png.h>
 
 #include <array>
@@ -199,5 +202,27 @@ inline std::vector<std::uint32_t> Pixels(PictureCanvas& canvas)
     }
     return out;
 }
+
+// What the BMP and ICO tests share: colours as the canvas shows them, the
+// compressions' numbers, a little-endian field, either kind's decode.
+constexpr std::uint32_t K = 0x000000;  // black: undrawn, masked, or an index past the table
+constexpr std::uint32_t R = 0xFF0000;
+constexpr std::uint32_t G = 0x00FF00;
+constexpr std::uint32_t B = 0x0000FF;
+constexpr std::uint32_t W = 0xFFFFFF;
+constexpr std::uint32_t kBmpRgb = 0, kBmpRle8 = 1, kBmpRle4 = 2, kBmpBitfields = 3, kBmpAlphaBitfields = 6;
+
+inline std::uint32_t Le32At(const Bytes& b, std::size_t at)
+{
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+           std::uint32_t{b[at + 3]} << 24;
+}
+
+inline bool DecodeKind(bool ico, std::span<const unsigned char> bytes, PictureCanvas& canvas, std::string* why = nullptr)
+{
+    return ico ? DecodeIco(bytes, canvas, why) : DecodeBmp(bytes, canvas, why);
+}
+inline std::optional<PictureFacts> FactsOf(bool ico, std::span<const unsigned char> bytes) { return ico ? ReadIcoFacts(bytes) : ReadBmpFacts(bytes); }
+
 
 } // namespace iconfixture
