@@ -6,6 +6,7 @@
 #include "DrawingSurface.h"
 #include "PictureCanvas.h"
 #include "PicturePreview.h"
+#include "PictureSniff.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A decoded picture has its size, and every row is there to read.
         if (decoded && (canvas.Width() <= 0 || canvas.Height() <= 0 || canvas.Row(canvas.Height() - 1) == nullptr))
             std::abort();
-        if (const auto facts = ReadPictureFacts(bytes); facts && (facts->width == 0 || facts->height == 0))
-            std::abort();
+        // The headers of the same kind only: another kind's would load its
+        // library into this target.
+        if (PictureKindOf(bytes, size) == PictureKind::GLINTROVE_FUZZ_KIND) {
+            if (const auto facts = ReadPictureFacts(bytes); facts && (facts->width == 0 || facts->height == 0))
+                std::abort();
+        }
     }
     // Every path releases what it made.
     if (platform::LiveObjectCount() != objects || platform::LiveDCCount() != dcs)

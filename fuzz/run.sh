@@ -46,5 +46,8 @@ dict=()
 if [ -f "$root/fuzz/$target.dict" ]; then
     dict=(-dict="$root/fuzz/$target.dict")
 fi
+# librsvg, GLib and the libraries under them keep caches for the life of the
+# process (types, fonts): not leaks of ours.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
 exec "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     "${dict[@]}" -artifact_prefix="$artifacts" -print_final_stats=1 "$@" "$corpus"
