@@ -5,7 +5,9 @@
 //     kind gzip, br or zstd encoded), as a whole process, against this
 //     program run as `--reference <entries folder>`: every file opened, its
 //     first 64 bytes and last 4 KiB read. Medians of whole runs on a warm
-//     page cache. Target: at most 1.5x.
+//     page cache. Target: at most 1.5x. The same again with `--kinds all`
+//     (every kind of picture told by its content; the JPEG-like and GIF-like
+//     bodies are pictures then) against the same reference: at most 1.5x.
 //  2. `glintrove-cli caches` on a home of eight browser caches among 100,000
 //     other files, against `find <home> -maxdepth 10` (see kCachesSearchDepth).
 //     Target: at most 1.5x.
@@ -145,13 +147,35 @@ bool ListsAll(const std::string& cli, const CacheFixture& cache)
     return true;
 }
 
+// With every kind asked for, the listing holds at least the PNG pictures
+// (up to the table's 500) and, so that the figure is not that of the PNG
+// search again, pictures of other kinds.
+bool ListsEveryKind(const std::string& cli, const CacheFixture& cache)
+{
+    const auto out =
+        OutputOf({cli, "list", "--cache", cache.folder, "--kinds", "all", "--long"}, Environment().Get());
+    const std::size_t lines = out ? Lines(*out) : 0;
+    std::size_t others = 0;
+    for (std::size_t start = 0, end = 0; out && (end = out->find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::size_t kind = out->rfind('\t', end);
+        if (kind != std::string::npos && kind >= start && out->compare(kind + 1, end - kind - 1, "png") != 0)
+            ++others;
+    }
+    if (lines < static_cast<std::size_t>(std::min(cache.pictures, 500)) || lines > 500 || others == 0) {
+        std::fprintf(stderr, "bench_browser: list --kinds all --cache %s gave %zu lines, %zu of other kinds than PNG\n",
+                     cache.folder.c_str(), lines, others);
+        return false;
+    }
+    return true;
+}
+
 bool SearchFigures(const std::string& cli, const std::string& self, const std::vector<CachePair>& caches,
                    bool& allMet)
 {
     std::printf("1. search, whole processes, spawn to exit: list --cache against open + read 64 B + read last 4 KiB\n");
     Environment environment;
     for (const CachePair& cache : caches) {
-        if (!ListsAll(cli, cache.large))
+        if (!ListsAll(cli, cache.large) || !ListsEveryKind(cli, cache.large))
             return false;
         Pair pair;
         if (!TimeWhole({cli, "list", "--cache", cache.large.folder}, {self, "--reference", cache.largeEntries},
@@ -159,6 +183,12 @@ bool SearchFigures(const std::string& cli, const std::string& self, const std::v
             return false;
         const std::string name = std::string(cache.kind) + ", " + std::to_string(cache.large.entries) + " entries";
         PrintPair(name.c_str(), "list", "reference", pair, kSearchTarget, allMet);
+        Pair everyKind;
+        if (!TimeWhole({cli, "list", "--cache", cache.large.folder, "--kinds", "all"},
+                       {self, "--reference", cache.largeEntries}, environment.Get(), 9, everyKind))
+            return false;
+        const std::string allName = std::string(cache.kind) + ", --kinds all";
+        PrintPair(allName.c_str(), "list", "reference", everyKind, kSearchTarget, allMet);
     }
     return true;
 }
