@@ -1,5 +1,7 @@
 #include "PeakMemory.h"
 
+#include "BenchSupport.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,7 @@
 namespace picturesbench {
 namespace {
 
-// What the child sends back: the two figures in KiB, as /proc says them.
+// What a child sends back: the two figures in KiB, as /proc says them.
 struct Report {
     long beforeKiB = -1;
     long peakKiB = -1;
@@ -48,25 +50,38 @@ bool ResetPeak()
     return ::close(fd) == 0 && written;
 }
 
-// The child's whole life: never returns.
-[[noreturn]] void Child(int out, const std::function<bool()>& work)
+Report Measure(const std::function<bool()>& work)
 {
     Report report;
-    // Memory freed earlier by this process would otherwise be reused without
-    // showing in the resident size.
+    // Memory freed earlier would otherwise be reused without showing in the
+    // resident size.
     ::malloc_trim(0);
     if (ResetPeak()) {
         report.beforeKiB = StatusKiB("VmRSS");
         report.succeeded = work() ? 1 : 0;
         report.peakKiB = StatusKiB("VmHWM");
     }
-    const bool sent = ::write(out, &report, sizeof report) == static_cast<ssize_t>(sizeof report);
-    ::_exit(sent ? 0 : 1);
+    return report;
+}
+
+PeakGrowth GrowthOf(const Report& report)
+{
+    PeakGrowth growth;
+    if (report.beforeKiB < 0 || report.peakKiB < 0) {
+        growth.why = "cannot reset the peak (/proc/self/clear_refs) or read /proc/self/status";
+        return growth;
+    }
+    growth.measured = true;
+    growth.succeeded = report.succeeded != 0;
+    growth.bytes = static_cast<double>(report.peakKiB - report.beforeKiB) * 1024.0;
+    return growth;
 }
 
 } // namespace
 
-PeakGrowth PeakGrowthOf(const std::function<bool()>& work)
+PeakGrowth PeakGrowthHere(const std::function<bool()>& work) { return GrowthOf(Measure(work)); }
+
+PeakGrowth PeakGrowthInChild(const std::function<bool()>& work)
 {
     PeakGrowth growth;
     int pipeFds[2];
@@ -78,7 +93,9 @@ PeakGrowth PeakGrowthOf(const std::function<bool()>& work)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        Child(pipeFds[1], work);
+        const Report report = Measure(work);
+        const bool sent = ::write(pipeFds[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+        ::_exit(sent ? 0 : 1);
     }
     ::close(pipeFds[1]);
     Report report;
@@ -96,13 +113,32 @@ PeakGrowth PeakGrowthOf(const std::function<bool()>& work)
         growth.why = pid < 0 ? "cannot fork" : "the child died";
         return growth;
     }
-    if (report.beforeKiB < 0 || report.peakKiB < 0) {
+    return GrowthOf(report);
+}
+
+void PrintPeakGrowth(const PeakGrowth& growth)
+{
+    std::printf("%d %d %.0f\n", growth.measured ? 1 : 0, growth.succeeded ? 1 : 0, growth.bytes);
+}
+
+PeakGrowth PeakGrowthOfProgram(const std::vector<std::string>& args)
+{
+    PeakGrowth growth;
+    std::fflush(stdout);
+    const auto out = bench::OutputOf(args);
+    int measured = 0, succeeded = 0;
+    double bytes = 0;
+    if (!out || std::sscanf(out->c_str(), "%d %d %lf", &measured, &succeeded, &bytes) != 3) {
+        growth.why = "the measuring process failed";
+        return growth;
+    }
+    if (measured == 0) {
         growth.why = "cannot reset the peak (/proc/self/clear_refs) or read /proc/self/status";
         return growth;
     }
     growth.measured = true;
-    growth.succeeded = report.succeeded != 0;
-    growth.bytes = static_cast<double>(report.peakKiB - report.beforeKiB) * 1024.0;
+    growth.succeeded = succeeded != 0;
+    growth.bytes = bytes;
     return growth;
 }
 
