@@ -28,6 +28,8 @@ constexpr std::size_t kSmallestSlice = 256;
 // frame header and its literals' code, or a deflate block's code lengths
 // and its first few codes after a gzip header of modest size.
 constexpr std::size_t kStartLook = 512;
+// How much of a deflate body's leading literals a start test is given.
+constexpr std::size_t kKnownStartBytes = 256;
 
 using platform::EqualsIgnoringAsciiCase;
 
@@ -163,11 +165,16 @@ StartVerdict CompareStart(Encoding encoding, const ByteSource& source, std::uint
 }
 
 StartVerdict CompareStartAny(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
-                             std::span<const std::string_view> prefixes)
+                             std::span<const std::string_view> prefixes, const StartTest& couldStart)
 {
     const auto look = StartLook(encoding, source, offset, length);
     if (!look || prefixes.empty())
         return StartVerdict::Undecided;
+    // A deflate body's leading literals are a start of its own to judge.
+    if (couldStart && encoding != Encoding::Zstd) {
+        const auto known = DeflateStart::KnownStart(look->Bytes(), kKnownStartBytes);
+        return known && !couldStart(*known) ? StartVerdict::Differs : StartVerdict::Undecided;
+    }
     for (const std::string_view prefix : prefixes) {
         const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(prefix.data()), prefix.size());
         if (CompareLook(encoding, look->Bytes(), bytes) == StartVerdict::Undecided)

@@ -64,10 +64,17 @@ DecodeStatus Decode(Encoding encoding, const ByteSource& source, std::uint64_t o
 StartVerdict CompareStart(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
                           std::span<const unsigned char> prefix);
 
+// Whether a body whose decoded form starts with the given bytes (however few)
+// could still be what is looked for.
+using StartTest = std::function<bool(std::span<const unsigned char>)>;
+
 // The same for several prefixes: Differs only when the body can start with
-// none of them.
+// none of them. Given couldStart, a deflate body is judged by it instead, on
+// the bytes its first block's leading literals give (couldStart must then
+// accept every start that one of the prefixes allows, and may refuse more:
+// text that is none of them, read further than a prefix reaches).
 StartVerdict CompareStartAny(Encoding encoding, const ByteSource& source, std::uint64_t offset, std::uint64_t length,
-                             std::span<const std::string_view> prefixes);
+                             std::span<const std::string_view> prefixes, const StartTest& couldStart = {});
 
 // The first n decoded bytes (fewer when the body is shorter, or when it turns
 // out corrupt after them: a body cut short still shows how it starts). Decodes

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace DeflateStart {
 namespace {
@@ -129,8 +130,8 @@ private:
     std::array<std::uint8_t, 1 << 7> entries_{};
 };
 
-// The literal/length code of a dynamic block, read from its header.
-bool DynamicCode(LsbBitReader& bits, PrefixCode& literals)
+// The literal/length and distance codes of a dynamic block, read from its header.
+bool DynamicCode(LsbBitReader& bits, PrefixCode& literals, PrefixCode& distances)
 {
     const auto literalCount = bits.Take(5);
     const auto distanceCount = bits.Take(5);
@@ -192,7 +193,53 @@ bool DynamicCode(LsbBitReader& bits, PrefixCode& literals)
     }
     if (lengths[kEndOfBlock] == 0)
         return false;
+    // A block of literals alone may have no distance code: copies then end
+    // what is known.
+    if (!Build(distances, std::span<const std::uint8_t>(lengths.data() + nLiterals, nDistances)))
+        distances.count.fill(0);
     return Build(literals, std::span<const std::uint8_t>(lengths.data(), nLiterals));
+}
+
+bool FixedDistanceCode(PrefixCode& code)
+{
+    std::array<std::uint8_t, 30> lengths{};
+    lengths.fill(5);
+    return Build(code, lengths);
+}
+
+// Length symbols 257 to 285 and distance symbols 0 to 29: base and extra bits.
+constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint16_t, 30> kDistanceBase = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                                         33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// Appends the copy that length symbol asks for, from what is known already;
+// false when it cannot be read or reaches before the start.
+bool Copy(LsbBitReader& bits, int symbol, const PrefixCode& distances, std::vector<unsigned char>& known)
+{
+    const std::size_t index = static_cast<std::size_t>(symbol - kEndOfBlock - 1);
+    if (index >= kLengthBase.size())
+        return false;
+    const auto lengthExtra = bits.Take(kLengthExtra[index]);
+    const auto distanceSymbol = lengthExtra ? Decode(bits, distances) : std::nullopt;
+    if (!distanceSymbol || *distanceSymbol >= static_cast<int>(kDistanceBase.size()))
+        return false;
+    const auto distanceExtra = bits.Take(kDistanceExtra[static_cast<std::size_t>(*distanceSymbol)]);
+    if (!distanceExtra)
+        return false;
+    const std::size_t length = kLengthBase[index] + *lengthExtra;
+    const std::size_t distance = kDistanceBase[static_cast<std::size_t>(*distanceSymbol)] + *distanceExtra;
+    if (distance > known.size())
+        return false;
+    // Byte by byte: a copy may overlap what it makes.
+    for (std::size_t i = 0; i < length; ++i)
+        known.push_back(known[known.size() - distance]);
+    return true;
 }
 
 // Moves past a gzip header: fixed fields, then the optional extra field,
@@ -239,18 +286,18 @@ Wrapper WrapperOf(std::span<const unsigned char> head)
     return Wrapper::Raw;
 }
 
-StartVerdict Compare(std::span<const unsigned char> head, std::span<const unsigned char> prefix)
+std::optional<std::vector<unsigned char>> KnownStart(std::span<const unsigned char> head, std::size_t maxBytes)
 {
     LsbBitReader bits(head);
     switch (WrapperOf(head)) {
     case Wrapper::Gzip:
         if (!SkipGzipHeader(bits))
-            return StartVerdict::Undecided;
+            return std::nullopt;
         break;
     case Wrapper::Zlib:
         // A preset dictionary could supply what the first codes copy.
         if (head[1] & 0x20)
-            return StartVerdict::Undecided;
+            return std::nullopt;
         bits.Skip(16);
         break;
     case Wrapper::Raw:
@@ -260,35 +307,52 @@ StartVerdict Compare(std::span<const unsigned char> head, std::span<const unsign
     // Whether this block is the last does not matter: only its start is read.
     const auto type = bits.Skip(1) ? bits.Take(2) : std::nullopt;
     if (!type)
-        return StartVerdict::Undecided;
+        return std::nullopt;
+    std::vector<unsigned char> known;
     if (*type == 0) {
-        // Stored: the bytes are there to compare.
+        // Stored: the bytes are there to read.
         bits.AlignToByte();
         const auto length = bits.Take(16);
         const auto complement = bits.Take(16);
         if (!length || !complement || (*length ^ *complement) != 0xFFFF)
-            return StartVerdict::Undecided;
-        for (std::size_t i = 0; i < prefix.size() && i < *length; ++i) {
+            return std::nullopt;
+        for (std::size_t i = 0; i < maxBytes && i < *length; ++i) {
             const auto byte = bits.Take(8);
             if (!byte)
-                return StartVerdict::Undecided;
-            if (*byte != prefix[i])
-                return StartVerdict::Differs;
+                break;
+            known.push_back(static_cast<unsigned char>(*byte));
         }
-        return StartVerdict::Undecided;
+        return known;
     }
     PrefixCode literals;
-    if (*type == 3 || !(*type == 1 ? FixedCode(literals) : DynamicCode(bits, literals)))
-        return StartVerdict::Undecided;
-    // Up to the first copy or the block's end, the output is its literals;
-    // a copy or an end this early is left to the decoder.
-    for (const unsigned char expected : prefix) {
+    PrefixCode distances;
+    if (*type == 3 ||
+        !(*type == 1 ? FixedCode(literals) && FixedDistanceCode(distances) : DynamicCode(bits, literals, distances)))
+        return std::nullopt;
+    // The first block's output, as inflate makes it, up to its end or to
+    // anything that cannot be read; what follows is left to the decoder.
+    while (known.size() < maxBytes) {
         const auto symbol = Decode(bits, literals);
-        if (!symbol || *symbol >= kEndOfBlock)
-            return StartVerdict::Undecided;
-        if (*symbol != expected)
-            return StartVerdict::Differs;
+        if (!symbol || *symbol == kEndOfBlock)
+            break;
+        if (*symbol < kEndOfBlock)
+            known.push_back(static_cast<unsigned char>(*symbol));
+        else if (!Copy(bits, *symbol, distances, known))
+            break;
     }
+    if (known.size() > maxBytes)
+        known.resize(maxBytes);
+    return known;
+}
+
+StartVerdict Compare(std::span<const unsigned char> head, std::span<const unsigned char> prefix)
+{
+    const auto known = KnownStart(head, prefix.size());
+    if (!known)
+        return StartVerdict::Undecided;
+    for (std::size_t i = 0; i < known->size(); ++i)
+        if ((*known)[i] != prefix[i])
+            return StartVerdict::Differs;
     return StartVerdict::Undecided;
 }
 

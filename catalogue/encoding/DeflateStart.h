@@ -4,7 +4,10 @@
 
 #include "StartVerdict.h"
 
+#include <cstddef>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace DeflateStart {
 
@@ -14,9 +17,14 @@ namespace DeflateStart {
 enum class Wrapper { Gzip, Zlib, Raw };
 Wrapper WrapperOf(std::span<const unsigned char> head);
 
+// The bytes that decoding the body whose first bytes are head certainly
+// starts with: its first block's output (stored bytes, or literals and the
+// copies among them), up to maxBytes of them, as far as head holds them. No value when the start cannot be read (a preset dictionary, a
+// damaged header, a reserved block type).
+std::optional<std::vector<unsigned char>> KnownStart(std::span<const unsigned char> head, std::size_t maxBytes);
+
 // Whether the body whose first bytes are head can decode to something that
-// starts with prefix: the first block's leading literals are decoded, up to
-// prefix.size() of them, and compared.
+// starts with prefix: its known start, up to prefix.size() bytes, compared.
 StartVerdict Compare(std::span<const unsigned char> head, std::span<const unsigned char> prefix);
 
 } // namespace DeflateStart

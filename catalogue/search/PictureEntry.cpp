@@ -56,7 +56,10 @@ std::optional<PictureKind> EntryPictureKind(const WebCacheEntry& entry, const By
     // Most compressed bodies are pages and scripts, and their first bytes
     // say so far more cheaply than decoding them would.
     const std::vector<std::string_view> leads = LeadingBytesOf(kinds);
-    if (ContentDecoding::CompareStartAny(encoding, file, entry.bodyOffset, entry.bodyLength, leads) ==
+    const ContentDecoding::StartTest couldStart = [kinds](std::span<const unsigned char> known) {
+        return CouldStartAs(kinds, known);
+    };
+    if (ContentDecoding::CompareStartAny(encoding, file, entry.bodyOffset, entry.bodyLength, leads, couldStart) ==
         StartVerdict::Differs)
         return std::nullopt;
     // Without its decoder a body cannot be looked at: the user hears of it.

@@ -92,9 +92,15 @@ std::size_t PastDoctype(std::string_view text, std::size_t from)
     return std::string_view::npos;
 }
 
-bool IsSvg(Bytes b)
+enum class SvgLook { Svg, NotSvg, Unknown };
+
+// Follows the SVG rule over the text's first bytes: Unknown when they end
+// before the first element's name does.
+SvgLook LookForSvg(Bytes b)
 {
     std::string_view text(reinterpret_cast<const char*>(b.data()), std::min(b.size(), PictureSniffBytes));
+    if (text.size() < kUtf8Bom.size() && kUtf8Bom.starts_with(text))
+        return SvgLook::Unknown;
     if (text.starts_with(kUtf8Bom))
         text.remove_prefix(kUtf8Bom.size());
     std::size_t i = 0;
@@ -104,24 +110,35 @@ bool IsSvg(Bytes b)
             continue;
         }
         if (text[i] != '<')
-            return false;
+            return SvgLook::NotSvg;
         const std::string_view rest = text.substr(i);
+        // Too short yet to tell which construct this is.
+        if (rest.size() < 9 && (std::string_view("<!DOCTYPE").starts_with(rest) ||
+                                std::string_view("<!--").starts_with(rest) || std::string_view("<svg ").starts_with(rest)))
+            return SvgLook::Unknown;
         if (rest.starts_with("<?"))
             i = PastEnd(text, i + 2, "?>");
         else if (rest.starts_with("<!--"))
             i = PastEnd(text, i + 4, "-->");
         else if (rest.starts_with("<!DOCTYPE"))
             i = PastDoctype(text, i + 9);
+        else if (rest.size() <= 4 && std::string_view("<svg").starts_with(rest))
+            return SvgLook::Unknown;
         else {
             // The first element: "svg" and then the end of its name.
             return rest.size() > 4 && rest.starts_with("<svg") &&
-                   (IsBlank(static_cast<unsigned char>(rest[4])) || rest[4] == '>' || rest[4] == '/');
+                           (IsBlank(static_cast<unsigned char>(rest[4])) || rest[4] == '>' || rest[4] == '/')
+                       ? SvgLook::Svg
+                       : SvgLook::NotSvg;
         }
         if (i == std::string_view::npos)
-            return false;
+            return SvgLook::Unknown;
     }
-    return false;
+    return SvgLook::Unknown;
 }
+
+// Within the first 4 KiB, or not at all.
+bool IsSvg(Bytes b) { return LookForSvg(b) == SvgLook::Svg; }
 
 bool IsIco(Bytes b, std::uint64_t total)
 {
@@ -185,6 +202,27 @@ std::optional<PictureKind> PictureKindOf(Bytes start, std::uint64_t totalBytes, 
         if (kinds.Has(kind) && meets(kind))
             return kind;
     return std::nullopt;
+}
+
+bool CouldStartAs(PictureKinds kinds, Bytes known)
+{
+    for (const PictureKind kind : AllPictureKinds) {
+        if (!kinds.Has(kind))
+            continue;
+        if (kind == PictureKind::Svg) {
+            // Past the first 4 KiB the rule has its answer: a known start that
+            // long is judged whole.
+            if (LookForSvg(known) != SvgLook::NotSvg && (known.size() < PictureSniffBytes || IsSvg(known)))
+                return true;
+            continue;
+        }
+        for (const std::string_view lead : LeadingBytesOf(PictureKinds::Of(kind))) {
+            const std::size_t n = std::min(lead.size(), known.size());
+            if (std::memcmp(lead.data(), known.data(), n) == 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string_view> LeadingBytesOf(PictureKinds kinds)

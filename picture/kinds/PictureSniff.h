@@ -39,6 +39,12 @@ std::size_t SniffBytesFor(PictureKinds kinds);
 std::optional<PictureKind> PictureKindOf(std::span<const unsigned char> start, std::uint64_t totalBytes,
                                          PictureKinds kinds = PictureKinds::All());
 
+// False when no body that starts with known (the first bytes of a body,
+// however few) can be a picture of kinds: its bytes differ from every fixed
+// start, and the SVG rule already tells it is no SVG (a first element other
+// than svg, or text). Exact in that direction only.
+bool CouldStartAs(PictureKinds kinds, std::span<const unsigned char> known);
+
 // Byte strings one of which starts every picture of kinds (an SVG's possible
 // first bytes among them), so that a body shown to start otherwise is none of
 // them.

@@ -179,6 +179,9 @@ std::vector<std::pair<PictureKind, Bytes>> StartsOfEveryKind()
 TEST(CompressedStart, NeverRulesOutABodyThatDecodesToAnyKindOfPicture)
 {
     const std::vector<std::string_view> all = LeadingBytesOf(PictureKinds::All());
+    const ContentDecoding::StartTest couldStartAny = [](std::span<const unsigned char> known) {
+        return CouldStartAs(PictureKinds::All(), known);
+    };
     for (const auto& [kind, start] : StartsOfEveryKind()) {
         const std::vector<std::string_view> own = LeadingBytesOf(PictureKinds::Of(kind));
         for (const Compressed& compressed : EveryWay(Joined(start, Noise(3000, 0, 255, 5)))) {
@@ -187,7 +190,20 @@ TEST(CompressedStart, NeverRulesOutABodyThatDecodesToAnyKindOfPicture)
             const std::uint64_t size = compressed.bytes.size();
             EXPECT_EQ(ContentDecoding::CompareStartAny(compressed.encoding, source, 0, size, all), StartVerdict::Undecided);
             EXPECT_EQ(ContentDecoding::CompareStartAny(compressed.encoding, source, 0, size, own), StartVerdict::Undecided);
+            EXPECT_EQ(ContentDecoding::CompareStartAny(compressed.encoding, source, 0, size, all, couldStartAny),
+                      StartVerdict::Undecided);
         }
+    }
+    // A page, whose first element shows it is no SVG, is ruled out from its
+    // leading literals when the look is given the rule; zstd shows only a
+    // first byte, which may start an SVG.
+    const std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>A page</title></head>";
+    for (const Compressed& compressed : EveryWay(Joined(Bytes(page.begin(), page.end()), Text(3000, 9)))) {
+        const MemoryByteSource source(compressed.bytes);
+        const std::uint64_t size = compressed.bytes.size();
+        EXPECT_EQ(ContentDecoding::CompareStartAny(compressed.encoding, source, 0, size, all, couldStartAny),
+                  compressed.encoding == Encoding::Zstd ? StartVerdict::Undecided : StartVerdict::Differs)
+            << compressed.how;
     }
     // Scripts still show at once that they are none of them. zstd's look asks
     // only whether the literals hold a byte that may start a picture, and text
@@ -202,6 +218,47 @@ TEST(CompressedStart, NeverRulesOutABodyThatDecodesToAnyKindOfPicture)
         if (compressed.encoding != Encoding::Zstd) {
             EXPECT_EQ(ContentDecoding::CompareStartAny(compressed.encoding, source, 0, size, all), StartVerdict::Differs)
                 << compressed.how;
+        }
+    }
+}
+
+// The start read from a deflate body's first block, literals and copies, is
+// always what decoding gives, on whole streams and on cut and damaged ones
+// (where decoding may fail before it gives as much: the search then finds no
+// picture either way).
+TEST(CompressedStart, AKnownStartIsWhatDecodingGives)
+{
+    std::uint32_t seed = 7;
+    const std::string page = "<!DOCTYPE html>\n<html><head><title>t</title></head><body><div><div><div>";
+    for (const Bytes& body : {Joined(Bytes(page.begin(), page.end()), Text(5000, 2)), Text(300, 3),
+                              Joined(kSignature, Noise(2000, 0, 255, 4)), Bytes(4000, 'a')}) {
+        for (const Compressed& whole : EveryWay(body)) {
+            if (whole.encoding == Encoding::Zstd)
+                continue;
+            SCOPED_TRACE(whole.how);
+            for (int trial = 0; trial < 60; ++trial) {
+                Compressed damaged = whole;
+                if (trial % 3 == 1)
+                    damaged.bytes.resize(Next(seed) % damaged.bytes.size());
+                else if (trial % 3 == 2)
+                    damaged.bytes[Next(seed) % std::min<std::size_t>(damaged.bytes.size(), 200)] ^=
+                        static_cast<unsigned char>(1u << (Next(seed) % 8));
+                const MemoryByteSource source(damaged.bytes);
+                const Bytes decoded = ContentDecoding::DecodedPrefix(damaged.encoding, source, 0, damaged.bytes.size(), 256);
+                const auto known = DeflateStart::KnownStart(
+                    std::span(damaged.bytes.data(), std::min<std::size_t>(damaged.bytes.size(), 512)), 256);
+                if (!known)
+                    continue;
+                const std::size_t common = std::min(known->size(), decoded.size());
+                ASSERT_TRUE(std::equal(known->begin(), known->begin() + std::ptrdiff_t(common), decoded.begin()))
+                    << "trial " << trial;
+                if (trial % 3 == 0) {
+                    EXPECT_LE(known->size(), decoded.size());
+                }
+                if (trial == 0) {
+                    EXPECT_GE(known->size(), std::min<std::size_t>(body.size(), 64));
+                }
+            }
         }
     }
 }

@@ -144,6 +144,41 @@ TEST(PictureSniff, OnlyTheKindsAskedForAndTheBytesTheyNeed)
     }
 }
 
+// What a body's first bytes, however few, still allow: exact in one direction,
+// so that a compressed page can be passed over from its first literals.
+TEST(PictureSniff, AKnownStartRulesOutOnlyWhatCannotFollow)
+{
+    const struct {
+        std::string known;
+        PictureKinds kinds;
+        bool could;
+    } cases[] = {
+        {"", PictureKinds::All(), true},
+        {"\xFF", PictureKinds::All(), true},
+        {"\xFF", DefaultPictureKinds, false},
+        {"\x89PN", DefaultPictureKinds, true},
+        {"var x = 1;", PictureKinds::All(), false},
+        {"<!DOC", PictureKinds::All(), true},
+        {"<!DOCTYPE html>", PictureKinds::All(), true},  // an svg element may still follow
+        {"<!DOCTYPE html>\n<html lang='en'>", PictureKinds::All(), false},
+        {"<!DOCTYPE html>\n<html lang='en'>", PictureKinds::All().Without(PictureKind::Svg), false},
+        {"<!-- a comment <html> -->\n<sv", PictureKinds::All(), true},
+        {"<?xml version='1.0'?>\n<svg width='1'", PictureKinds::All(), true},
+        {"<svgx", PictureKinds::All(), false},
+        {"\xEF\xBB", PictureKinds::All(), true},
+        {"{\"json\": 1}", PictureKinds::All(), false},
+        {std::string(4096, ' '), PictureKinds::Of(PictureKind::Svg), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CouldStartAs(c.kinds, Of(c.known)), c.could) << c.known.substr(0, 40);
+    // Whatever a picture's whole start is, every shorter part of it still could.
+    for (const char* picture : {"<?xml version='1.0'?><!-- x --><!DOCTYPE svg><svg/>", "GIF89a", "\x89PNG\r\n\x1a\n"}) {
+        const std::string whole(picture);
+        for (std::size_t n = 0; n <= whole.size(); ++n)
+            EXPECT_TRUE(CouldStartAs(PictureKinds::All(), Of(whole.substr(0, n)))) << n << " of " << whole;
+    }
+}
+
 TEST(PictureSniff, TheSamplesPicturesAreTheirKindAndTheNearMissesNone)
 {
     if (!std::filesystem::is_directory(picturetest::KindsSample() / "pictures"))
