@@ -40,7 +40,9 @@ PicturesMenu::PicturesMenu(QWidget* owner) : QMenu(QStringLiteral("&Pictures"), 
 
     QSettings settings = ProgramSettings();
     settings.beginGroup(SettingsGroup);
-    const auto remembered = ParsePictureKinds(settings.value(SettingsKey).toString().toStdString());
+    // A list written by hand ("png, jpeg" unquoted) reads back as a string list.
+    const auto remembered =
+        ParsePictureKinds(settings.value(SettingsKey).toStringList().join(QLatin1Char(',')).remove(QLatin1Char(' ')).toStdString());
     kinds_ = remembered && !remembered->Empty() ? *remembered : DefaultPictureKinds;
     Show();
 }

@@ -25,12 +25,14 @@ namespace {
 
 using uitest::Child;
 
-// The smallest JPEG header that says its size: SOI, a baseline frame of 7 x 5
-// pixels in three components, EOI. Enough to be found and described.
+// The headers of a JPEG that say its size: SOI, a baseline frame of 7 x 5
+// pixels in three components, a scan header, EOI. Enough to be found and
+// described.
 std::vector<unsigned char> JpegHeader()
 {
-    return {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x05, 0x00, 0x07, 0x03, 0x01, 0x22,
-            0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
+    return {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x05, 0x00, 0x07, 0x03, 0x01, 0x22, 0x00,
+            0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11,
+            0x03, 0x11, 0x00, 0x3F, 0x00, 0x00, 0xFF, 0xD9};
 }
 
 class PicturesMenuTest : public ::testing::Test {
@@ -120,6 +122,11 @@ TEST_F(PicturesMenuTest, TheChoiceIsKeptBetweenRuns)
     }
     MainForm again;
     EXPECT_EQ(PictureKindsText(again.Pictures().Kinds()), "png,gif,svg");
+    // A list written by hand, unquoted, reads as a list.
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "glintrove", "glintrove")
+        .setValue("Pictures/Kinds", QStringList{"jpeg", " gif"});
+    MainForm edited;
+    EXPECT_EQ(PictureKindsText(edited.Pictures().Kinds()), "jpeg,gif");
     // A setting nobody can read back gives PNG alone.
     QSettings(QSettings::IniFormat, QSettings::UserScope, "glintrove", "glintrove").setValue("Pictures/Kinds", "tiff");
     MainForm damaged;
