@@ -29,7 +29,7 @@ constexpr std::size_t kSmallestSlice = 256;
 // and its first few codes after a gzip header of modest size.
 constexpr std::size_t kStartLook = 512;
 // How much of a deflate body's leading literals a start test is given.
-constexpr std::size_t kKnownStartBytes = 256;
+constexpr std::size_t kKnownStartBytes = 96;
 
 using platform::EqualsIgnoringAsciiCase;
 
@@ -174,6 +174,20 @@ StartVerdict CompareStartAny(Encoding encoding, const ByteSource& source, std::u
     if (couldStart && encoding != Encoding::Zstd) {
         const auto known = DeflateStart::KnownStart(look->Bytes(), kKnownStartBytes);
         return known && !couldStart(*known) ? StartVerdict::Differs : StartVerdict::Undecided;
+    }
+    if (encoding == Encoding::Zstd) {
+        // zstd's look tells the first byte alone: every prefix's, in one reading.
+        std::array<unsigned char, 256> firsts{};
+        std::size_t n = 0;
+        for (const std::string_view prefix : prefixes) {
+            if (prefix.empty())
+                return StartVerdict::Undecided;
+            const auto first = static_cast<unsigned char>(prefix[0]);
+            if (std::find(firsts.begin(), firsts.begin() + static_cast<std::ptrdiff_t>(n), first) ==
+                firsts.begin() + static_cast<std::ptrdiff_t>(n))
+                firsts[n++] = first;
+        }
+        return ZstdStart::CompareFirstAny(look->Bytes(), std::span<const unsigned char>(firsts.data(), n));
     }
     for (const std::string_view prefix : prefixes) {
         const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(prefix.data()), prefix.size());

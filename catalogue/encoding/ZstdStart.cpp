@@ -3,7 +3,9 @@
 #include "LittleEndian.h"
 #include "LsbBitReader.h"
 
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -190,9 +192,9 @@ std::optional<std::size_t> DecodeWeights(std::span<const unsigned char> stream, 
     }
 }
 
-// Whether the literals code described at the start of bytes has a code for
-// symbol; nothing when the description is not one zstd would accept.
-std::optional<bool> CodeHasSymbol(std::span<const unsigned char> bytes, unsigned symbol)
+// The symbols that the literals code described at the start of bytes has a
+// code for; nothing when the description is not one zstd would accept.
+std::optional<std::bitset<256>> CodeSymbols(std::span<const unsigned char> bytes)
 {
     if (bytes.empty())
         return std::nullopt;
@@ -232,7 +234,12 @@ std::optional<bool> CodeHasSymbol(std::span<const unsigned char> bytes, unsigned
     if (!std::has_single_bit(rest))
         return std::nullopt;
     // Symbol `count` is the last one and always has a code.
-    return symbol < count ? weights[symbol] != 0 : symbol == count;
+    std::bitset<256> symbols;
+    for (std::size_t i = 0; i < count && i < symbols.size(); ++i)
+        symbols[i] = weights[i] != 0;
+    if (count < symbols.size())
+        symbols[count] = true;
+    return symbols;
 }
 
 } // namespace
@@ -241,9 +248,15 @@ bool IsSkippableMagic(std::uint32_t magic) { return (magic & 0xFFFFFFF0u) == 0x1
 
 StartVerdict CompareFirst(std::span<const unsigned char> head, unsigned char first)
 {
+    return CompareFirstAny(head, std::span<const unsigned char>(&first, 1));
+}
+
+StartVerdict CompareFirstAny(std::span<const unsigned char> head, std::span<const unsigned char> firsts)
+{
     constexpr auto undecided = StartVerdict::Undecided;
-    const auto verdict = [first](unsigned char actual) {
-        return actual == first ? StartVerdict::Undecided : StartVerdict::Differs;
+    const auto verdict = [firsts](unsigned char actual) {
+        return std::find(firsts.begin(), firsts.end(), actual) != firsts.end() ? StartVerdict::Undecided
+                                                                               : StartVerdict::Differs;
     };
     // Skippable frames are passed over while they lie within head; the
     // frame after them gives the first byte.
@@ -313,8 +326,12 @@ StartVerdict CompareFirst(std::span<const unsigned char> head, unsigned char fir
     at += kCompressedHeaderBytes[sizeFormat];
     if (at >= head.size())
         return undecided;
-    const auto has = CodeHasSymbol(head.subspan(at), first);
-    return has && !*has ? StartVerdict::Differs : undecided;
+    const auto symbols = CodeSymbols(head.subspan(at));
+    if (!symbols)
+        return undecided;
+    return std::any_of(firsts.begin(), firsts.end(), [&](unsigned char first) { return (*symbols)[first]; })
+               ? undecided
+               : StartVerdict::Differs;
 }
 
 } // namespace ZstdStart

@@ -28,4 +28,7 @@ bool IsSkippableMagic(std::uint32_t magic);
 // before the first frame are passed over, as the decoder passes over them.
 StartVerdict CompareFirst(std::span<const unsigned char> head, unsigned char first);
 
+// The same for any of several first bytes, the block read once.
+StartVerdict CompareFirstAny(std::span<const unsigned char> head, std::span<const unsigned char> firsts);
+
 } // namespace ZstdStart

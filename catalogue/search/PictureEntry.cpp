@@ -45,6 +45,13 @@ bool HoldsWholeBody(const WebCacheEntry& entry)
            range->last == *range->completeLength - 1 && entry.bodyLength >= *range->completeLength;
 }
 
+namespace {
+
+// How much of a body the search decodes first when the kinds' rules look further.
+constexpr std::size_t kFirstLookBytes = 64;
+
+} // namespace
+
 std::optional<PictureKind> EntryPictureKind(const WebCacheEntry& entry, const ByteSource& file, PictureKinds kinds,
                                             CacheSkips* skips)
 {
@@ -68,8 +75,17 @@ std::optional<PictureKind> EntryPictureKind(const WebCacheEntry& entry, const By
             skips->CountUndecoded(problem);
         return std::nullopt;
     }
-    const std::vector<unsigned char> start =
-        ContentDecoding::DecodedPrefix(encoding, file, entry.bodyOffset, entry.bodyLength, SniffBytesFor(kinds));
+    // A first short look tells most bodies apart (a page, a script, data);
+    // only a body that may still be a picture of kinds is read as far as
+    // their rules look (an SVG's first element may lie 4 KiB in).
+    const std::size_t wanted = SniffBytesFor(kinds);
+    std::vector<unsigned char> start = ContentDecoding::DecodedPrefix(encoding, file, entry.bodyOffset, entry.bodyLength,
+                                                                      std::min(wanted, kFirstLookBytes));
+    if (start.size() < wanted && start.size() == kFirstLookBytes) {
+        if (!CouldStartAs(kinds, start))
+            return std::nullopt;
+        start = ContentDecoding::DecodedPrefix(encoding, file, entry.bodyOffset, entry.bodyLength, wanted);
+    }
     if (encoding == ContentDecoding::Encoding::Identity)
         return PictureKindOf(start, entry.bodyLength, kinds);
     // The rules that check offsets against the body's size need its decoded
