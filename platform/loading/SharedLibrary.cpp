@@ -28,7 +28,9 @@ std::optional<SharedLibrary> SharedLibrary::Open(const std::string& soname, cons
                                                  std::string* why)
 {
     dlerror();
-    void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Never unmapped, even once closed: a library may leave threads of its
+    // own (librsvg's filters) that would run on into unmapped code at exit.
+    void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         if (why)
             *why = LastError() + "; install the Debian package " + package;

@@ -5,7 +5,7 @@
 //
 // A library is named by its soname and the Debian package that installs it,
 // so that a machine without it hears what to install; it is bound at once
-// (RTLD_NOW) and kept to itself (RTLD_LOCAL).
+// (RTLD_NOW), kept to itself (RTLD_LOCAL) and never unmapped (RTLD_NODELETE).
 
 #include <memory>
 #include <optional>
