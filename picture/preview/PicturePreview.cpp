@@ -44,7 +44,29 @@ std::optional<std::vector<unsigned char>> ReadWhole(platform::UniqueFd fd, std::
     return bytes;
 }
 
+// The kind of the picture that starts with start, when its decoder can be
+// loaded; otherwise no value, and *why names the package to install where it
+// is a picture whose decoder is missing.
+std::optional<PictureKind> DecodableKind(Bytes start, std::uint64_t size, std::string* why)
+{
+    const auto kind = PictureKindOf(start, size);
+    if (!kind || !PictureDecoderLoaded(*kind, why))
+        return std::nullopt;
+    return kind;
+}
+
 } // namespace
+
+std::optional<std::vector<unsigned char>> ReadPictureFile(const std::string& path, platform::LinkPolicy links)
+{
+    if (path.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::uint64_t size = 0;
+    platform::UniqueFd fd = platform::OpenRegularFileNonBlocking(path, links, nullptr, &size);
+    if (!fd)
+        return std::nullopt;
+    return ReadWhole(std::move(fd), size, MaxPictureFileBytes);
+}
 
 bool PictureDecoderLoaded(PictureKind kind, std::string* why)
 {
@@ -81,13 +103,9 @@ bool LoadPicturePreviewFromMemory(Bytes bytes, platform::PictureBox& box, std::s
 {
     if (why)
         why->clear();
-    const auto kind = KindOf(bytes);
+    const auto kind = DecodableKind(bytes, bytes.size(), why);
     if (!kind)
         return false;
-    if (!PictureDecoderLoaded(*kind, why))
-        return false;
-    if (why)
-        why->clear();
     PictureCanvas canvas;
     return DecodePicture(*kind, bytes, canvas) && canvas.ShowIn(box);
 }
@@ -107,17 +125,13 @@ bool LoadPicturePreview(const std::string& path, platform::PictureBox& box, plat
     const ssize_t got = platform::ReadFull(fd.get(), head, std::min<std::uint64_t>(size, sizeof head));
     if (got < 0)
         return false;
-    const auto kind = PictureKindOf(Bytes(head, static_cast<std::size_t>(got)), size);
+    const auto kind = DecodableKind(Bytes(head, static_cast<std::size_t>(got)), size, why);
     if (!kind)
         return false;
-    if (!PictureDecoderLoaded(*kind, why))
-        return false;
-    if (why)
-        why->clear();
     if (::lseek(fd.get(), 0, SEEK_SET) != 0)
         return false;
     if (*kind == PictureKind::Png) {
-        // Streamed, as the design's preview reads a PNG.
+        // Streamed, as the PNG preview has always read one.
         fd.Close();
         return modPNG::LoadPngPreview(path, box, links);
     }

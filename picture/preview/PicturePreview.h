@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 class PictureBox;
@@ -19,6 +20,12 @@ class PictureBox;
 // The largest file of a kind other than PNG that the preview reads (PNG is
 // streamed): as much as the preview's bitmap may take.
 inline constexpr std::uint64_t MaxPictureFileBytes = static_cast<std::uint64_t>(MaxPreviewBitmapBytes);
+
+// The whole file, opened as the preview opens one (a regular file only,
+// never waited on); no value when it cannot be read, is larger than
+// MaxPictureFileBytes, or changes size while it is read.
+std::optional<std::vector<unsigned char>> ReadPictureFile(const std::string& path,
+                                                          platform::LinkPolicy links = platform::LinkPolicy::NoFollow);
 
 // Loads, once for the process, the library that decodes kind; false, with
 // *why naming the Debian package to install, when it cannot be loaded. True

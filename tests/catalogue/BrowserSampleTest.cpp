@@ -8,6 +8,7 @@
 #include "MessageBox.h"
 #include "modPNG.h"
 #include "PictureBox.h"
+#include "SampleFiles.h"
 #include "PictureEntry.h"
 #include "TempDir.h"
 
@@ -47,22 +48,8 @@ const std::map<std::string, std::string> Originals = {
     {"http://127.0.0.1:8802/img/photo-rgb.png", "pngsuite/basn2c08.png"},
 };
 
-std::vector<unsigned char> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The box's pixels, row by row.
-std::vector<unsigned char> Pixels(const platform::PictureBox& box)
-{
-    std::vector<unsigned char> pixels;
-    for (std::int32_t y = 0; y < box.HeightPixels(); ++y) {
-        const std::uint8_t* row = box.Bits() + y * box.Stride();
-        pixels.insert(pixels.end(), row, row + 3 * box.WidthPixels());
-    }
-    return pixels;
-}
+using sampletest::Pixels;
+using sampletest::ReadAll;
 
 struct SampleCache {
     const char* name;

@@ -11,6 +11,7 @@
 #include "MAinModule.h"
 #include "MessageBox.h"
 #include "PictureBox.h"
+#include "SampleFiles.h"
 #include "PicturePreview.h"
 #include "RecordPreview.h"
 #include "TempDir.h"
@@ -33,21 +34,8 @@ using MAinModule::ImageRecords;
 
 const fs::path Sample = fs::path(GLINTROVE_SOURCE_DIR) / "../shared/picture-kinds-sample";
 
-std::vector<unsigned char> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<unsigned char> Pixels(const platform::PictureBox& box)
-{
-    std::vector<unsigned char> pixels;
-    for (std::int32_t y = 0; y < box.HeightPixels(); ++y) {
-        const std::uint8_t* row = box.Bits() + y * box.Stride();
-        pixels.insert(pixels.end(), row, row + 3 * box.WidthPixels());
-    }
-    return pixels;
-}
+using sampletest::Pixels;
+using sampletest::ReadAll;
 
 // The sample's pictures by file name (the near misses left out).
 std::map<std::string, fs::path> SamplePictures()
