@@ -2,9 +2,11 @@
 // Documents, pictures and surroundings for the SVG decoder's tests.
 
 #include "PictureCanvas.h"
+#include "SvgProtocol.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,14 +14,18 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -188,5 +194,161 @@ inline bool SameCanvas(PictureCanvas& a, PictureCanvas& b)
     }
     return true;
 }
+
+// ---------------------------------------------------------------------------
+// Documents that break librsvg.
+
+// A filter of a convolution of order x order, every weight 1, over a 100 x 100 square.
+inline std::string ConvolveFilter(int order)
+{
+    std::string kernel;
+    for (int i = 0; i < order * order; ++i)
+        kernel += i ? " 1" : "1";
+    return R"(<filter id="f"><feConvolveMatrix order=")" + std::to_string(order) + R"(" kernelMatrix=")" + kernel +
+           R"~("/></filter><rect width="100" height="100" fill="red" filter="url(#f)"/>)~";
+}
+
+// A PNG whose header declares width x height RGBA pixels, with almost none of them.
+inline Bytes DeclaredPng(std::uint32_t width, std::uint32_t height)
+{
+    const auto chunk = [](Bytes& png, const char* type, const Bytes& data) {
+        Bytes body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        const auto put = [&png](std::uint32_t value) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                png.push_back(static_cast<unsigned char>(value >> shift));
+        };
+        put(static_cast<std::uint32_t>(data.size()));
+        png.insert(png.end(), body.begin(), body.end());
+        put(static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+    };
+    Bytes header;
+    for (const std::uint32_t side : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<unsigned char>(side >> shift));
+    }
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    Bytes pixels(64);
+    uLongf packed = compressBound(static_cast<uLong>(pixels.size()));
+    Bytes data(packed);
+    compress(data.data(), &packed, pixels.data(), static_cast<uLong>(pixels.size()));
+    data.resize(packed);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", data);
+    chunk(png, "IEND", {});
+    return png;
+}
+
+// ---------------------------------------------------------------------------
+// The helper process.
+
+// Whether this process has no child at all, running or a zombie.
+inline bool NoChildLeft()
+{
+    errno = 0;
+    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The processes this one started that are still there (running or zombies).
+inline std::vector<pid_t> Children()
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (command) state ppid ...": the command may hold spaces and parentheses.
+        const std::string stat = ReadText(entry.path().string() + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        long parent = 0;
+        if (rest >> state >> parent && parent == ::getpid())
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
+}
+
+// A line of /proc/<pid>/<file> that starts with field, without it; empty when there is none.
+inline std::string ProcField(pid_t pid, const std::string& file, const std::string& field)
+{
+    std::istringstream text(ReadText("/proc/" + std::to_string(pid) + "/" + file));
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind(field, 0) == 0)
+            return line.substr(field.size());
+    }
+    return {};
+}
+
+// "soft hard" of one of /proc/<pid>/limits's lines, spaces made single.
+inline std::string LimitOf(pid_t pid, const std::string& name)
+{
+    std::istringstream line(ProcField(pid, "limits", name));
+    std::string soft;
+    std::string hard;
+    line >> soft >> hard;
+    return soft + " " + hard;
+}
+
+// bytes with values written over them from at.
+inline Bytes With(Bytes bytes, std::size_t at, std::initializer_list<unsigned char> values)
+{
+    std::copy(values.begin(), values.end(), bytes.begin() + static_cast<long>(at));
+    return bytes;
+}
+
+// An answer as the helper writes it: its header, then rest.
+inline Bytes Answer(const svgprotocol::Header& header, const Bytes& rest = {})
+{
+    const svgprotocol::HeaderBytes bytes = svgprotocol::Encode(header);
+    Bytes answer(bytes.begin(), bytes.end());
+    answer.insert(answer.end(), rest.begin(), rest.end());
+    return answer;
+}
+
+// A stand-in for glintrove-svg: a shell script of the given body in a folder
+// of its own, beside answer.bin (bytes it may send). "{dir}" in the body is
+// that folder. The helper is started with no PATH: commands are named whole.
+class FakeHelper {
+public:
+    explicit FakeHelper(const std::string& body, const Bytes& answer = {})
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "glintrove-fake-svg-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp");
+        dir_ = pattern;
+        std::ofstream(dir_ + "/answer.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(answer.data()), static_cast<std::streamsize>(answer.size()));
+        std::string script = "#!/bin/sh\n" + body + "\n";
+        for (std::size_t at; (at = script.find("{dir}")) != std::string::npos;)
+            script.replace(at, 5, dir_);
+        std::ofstream(Path()) << script;
+        std::filesystem::permissions(Path(), std::filesystem::perms::owner_all);
+    }
+    ~FakeHelper()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    FakeHelper(const FakeHelper&) = delete;
+    FakeHelper& operator=(const FakeHelper&) = delete;
+
+    std::string Path() const { return dir_ + "/glintrove-svg"; }
+    const std::string& Dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
 
 } // namespace svgfixture
