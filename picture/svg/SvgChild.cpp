@@ -197,32 +197,27 @@ SvgChild::SvgChild(const std::string& helper, const char* mode, Clock::time_poin
         problem_ = helper + " could not be started: " + ErrorText(error);
         return;
     }
-    pid_ = pid;
+    child_.pid = pid;
     // Only our ends wait without blocking: the child's stay blocking.
     if (!SetNonBlocking(input_.get()) || !SetNonBlocking(output_.get())) {
         problem_ = "the pipes to the SVG helper cannot be set up: " + ErrorText(errno);
-        KillAndReap();
+        child_.KillAndReap();
         return;
     }
     // A larger pipe where the system allows it; the default works too.
     ::fcntl(output_.get(), F_SETPIPE_SZ, kAnswerPipeBytes);
 }
 
-SvgChild::~SvgChild()
-{
-    KillAndReap();
-}
-
 bool SvgChild::Started(std::string* why) const
 {
-    if (pid_ < 0 && why)
+    if (child_.pid < 0 && why)
         *why = problem_;
-    return pid_ >= 0;
+    return child_.pid >= 0;
 }
 
 bool SvgChild::Send(std::span<const unsigned char> input)
 {
-    if (pid_ < 0 || !input_)
+    if (child_.pid < 0 || !input_)
         return false;
     HeldSigpipe held;
     while (!input.empty()) {
@@ -246,7 +241,7 @@ bool SvgChild::Read(void* to, std::size_t bytes)
 {
     auto* at = static_cast<unsigned char*>(to);
     while (bytes > 0) {
-        if (pid_ < 0 || !output_)
+        if (child_.pid < 0 || !output_)
             return false;
         const ssize_t got = ::read(output_.get(), at, bytes);
         if (got > 0) {
@@ -266,21 +261,21 @@ bool SvgChild::Read(void* to, std::size_t bytes)
 bool SvgChild::Finish()
 {
     unsigned char more = 0;
-    if (pid_ < 0 || !output_ || Read(&more, 1))
+    if (child_.pid < 0 || !output_ || Read(&more, 1))
         return false;
     // A process is no descriptor to poll: its exit is looked for, soon after
     // its output has ended, until the deadline.
     auto pause = std::chrono::duration_cast<Clock::duration>(kFirstExitPause);
     for (;;) {
         int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            pid_ = -1;
+        const pid_t done = ::waitpid(child_.pid, &status, WNOHANG);
+        if (done == child_.pid) {
+            child_.pid = -1;
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         }
         if (done < 0 && errno != EINTR) {
             // Reaped by someone else (SIGCHLD ignored): its pid is no longer ours to kill.
-            pid_ = -1;
+            child_.pid = -1;
             return false;
         }
         const auto now = Clock::now();
@@ -307,13 +302,13 @@ bool SvgChild::WaitFor(int fd, short events)
     }
 }
 
-void SvgChild::KillAndReap()
+void SvgChild::Process::KillAndReap()
 {
-    if (pid_ < 0)
+    if (pid < 0)
         return;
-    ::kill(pid_, SIGKILL);
+    ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    pid_ = -1;
+    pid = -1;
 }

@@ -23,7 +23,6 @@ public:
 
     // Starts `helper mode`; Started() tells whether it runs.
     SvgChild(const std::string& helper, const char* mode, Clock::time_point deadline);
-    ~SvgChild();
     SvgChild(const SvgChild&) = delete;
     SvgChild& operator=(const SvgChild&) = delete;
 
@@ -44,12 +43,23 @@ public:
     bool Finish();
 
 private:
+    // The child, killed (SIGKILL) and reaped when this goes, unless it was
+    // reaped already: also when a constructor that started it throws.
+    struct Process {
+        Process() = default;
+        ~Process() { KillAndReap(); }
+        Process(const Process&) = delete;
+        Process& operator=(const Process&) = delete;
+        void KillAndReap();
+
+        pid_t pid = -1;  // -1 once reaped, or when never started
+    };
+
     bool WaitFor(int fd, short events);
-    void KillAndReap();
 
     Clock::time_point deadline_;
-    pid_t pid_ = -1;  // -1 once reaped, or when never started
     platform::UniqueFd input_;   // the write end of its standard input
     platform::UniqueFd output_;  // the read end of its standard output
     std::string problem_;
+    Process child_;  // last: killed before its pipes close
 };
