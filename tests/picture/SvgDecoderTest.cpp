@@ -689,14 +689,14 @@ TEST(SvgDecoderTest, SizeAndLibraryAnswersAreCheckedToo)
     const auto missing = [](const std::string& text) {
         return Answer({Status::Missing, 0, 0, static_cast<std::uint32_t>(text.size())}, Text(text));
     };
+    const Bytes explained = missing(reason);
     const std::vector<std::tuple<const char*, Bytes, bool, std::string>> checks = {
         {"loaded", Answer({Status::Ok}), true, ""},
-        {"missing", missing(reason), false,
+        {"missing", explained, false,
          "librsvg-2.so.2: cannot open??[2J: install the Debian package librsvg2-2"},
         {"missing, no reason", Answer({Status::Missing}), false, "gave no answer"},
         {"missing, a reason too long", missing(tooLong), false, "gave no answer"},
-        {"missing, the reason cut short", Bytes(missing(reason).begin(), missing(reason).end() - 3), false,
-         "gave no answer"},
+        {"missing, the reason cut short", Bytes(explained.begin(), explained.end() - 3), false, "gave no answer"},
         {"a size", Answer({Status::Ok, 5, 7}), false, "gave no answer"},
     };
     for (const auto& [name, answer, loaded, why] : checks) {
