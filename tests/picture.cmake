@@ -9,6 +9,7 @@ add_executable(picture_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/WebpDecoderTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/AvifDecoderTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/SvgDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/SvgHelperTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/IconSampleTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/BmpDecoderTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/picture/IcoDecoderTest.cpp)

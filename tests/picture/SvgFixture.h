@@ -4,6 +4,7 @@
 #include "PictureCanvas.h"
 #include "SvgProtocol.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -350,5 +351,16 @@ public:
 private:
     std::string dir_;
 };
+
+// A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"); -1 when absent.
+inline long StatusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    }
+    return -1;
+}
 
 } // namespace svgfixture
