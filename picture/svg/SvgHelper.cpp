@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <climits>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -25,15 +26,25 @@ bool IsExecutableFile(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// Whether path lies inside folder, both as the system resolves them.
-bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& folder)
+// Whether path (resolved already) lies inside folder as the system resolves
+// it. Plain POSIX calls: every program that links this binds what it imports
+// at its start, the many that never show an SVG too.
+bool IsWithin(const std::string& path, const char* folder)
 {
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::weakly_canonical(folder, error);
-    if (error || base.empty())
+    char resolved[PATH_MAX];
+    if (::realpath(folder, resolved) == nullptr)
         return false;
-    const auto [end, at] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
-    return end == base.end();
+    const std::string base = std::string(resolved) + "/";
+    return path.compare(0, base.size(), base) == 0;
+}
+
+// The running program's own file, resolved; empty when it cannot be read.
+std::string SelfPath()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    return length > 0 && static_cast<std::size_t>(length) < sizeof path ? std::string(path, static_cast<std::size_t>(length))
+                                                                           : std::string();
 }
 
 std::optional<Header> ReadHeader(SvgChild& child)
@@ -77,10 +88,9 @@ bool Sendable(Bytes bytes)
 std::optional<std::string> FindSvgHelper(std::string* why)
 {
     std::vector<std::string> places;
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        places.push_back((self.parent_path() / kHelperName).string());
+    const std::string self = SelfPath();
+    if (const std::size_t slash = self.rfind('/'); slash != std::string::npos) {
+        places.push_back(self.substr(0, slash + 1) + kHelperName);
         // The build tree's only for a program of that tree: an installed
         // program never runs a file at a path of the machine it was built on.
         if (IsWithin(self, GLINTROVE_SVG_HELPER_BUILD_TREE))
