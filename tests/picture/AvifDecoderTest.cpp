@@ -62,16 +62,7 @@ picturetest::Rgba Reference(const std::string& name)
     return rgba.value_or(picturetest::Rgba{});
 }
 
-bool SameCanvas(PictureCanvas& a, PictureCanvas& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
-    for (std::int32_t y = 0; y < a.Height(); ++y) {
-        if (!std::equal(a.Row(y), a.Row(y) + a.Width() * 3, b.Row(y)))
-            return false;
-    }
-    return true;
-}
+using picturetest::SameCanvas;
 
 // ---------------------------------------------------------------------------
 

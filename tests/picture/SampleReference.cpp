@@ -62,4 +62,15 @@ Comparison Compare(PictureCanvas& canvas, const Rgba& reference, int tolerance)
     return result;
 }
 
+bool SameCanvas(PictureCanvas& a, PictureCanvas& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return false;
+    for (std::int32_t y = 0; y < a.Height(); ++y) {
+        if (!std::equal(a.Row(y), a.Row(y) + a.Width() * 3, b.Row(y)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace picturetest

@@ -39,4 +39,7 @@ struct Comparison {
 };
 Comparison Compare(PictureCanvas& canvas, const Rgba& reference, int tolerance = 0);
 
+// True when both canvases hold the same picture, pixel for pixel.
+bool SameCanvas(PictureCanvas& a, PictureCanvas& b);
+
 } // namespace picturetest

@@ -1,6 +1,7 @@
 #pragma once
 // Documents, pictures and surroundings for the SVG decoder's tests.
 
+#include "SampleReference.h"
 #include "PictureCanvas.h"
 #include "SvgProtocol.h"
 
@@ -185,16 +186,7 @@ inline bool HasRed(PictureCanvas& canvas)
     return false;
 }
 
-inline bool SameCanvas(PictureCanvas& a, PictureCanvas& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return false;
-    for (std::int32_t y = 0; y < a.Height(); ++y) {
-        if (!std::equal(a.Row(y), a.Row(y) + a.Width() * 3, b.Row(y)))
-            return false;
-    }
-    return true;
-}
+using picturetest::SameCanvas;
 
 // ---------------------------------------------------------------------------
 // Documents that break librsvg.
