@@ -16,6 +16,8 @@
 
 #include "BlockfileCache.h"
 
+#include "ByteOrder.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
@@ -30,12 +32,6 @@ namespace {
 
 constexpr std::size_t kHeaderKept = 16;
 constexpr std::size_t kHeaderBytes = 8192;
-
-std::uint32_t U32(std::span<const unsigned char> bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-           std::uint32_t{bytes[at + 3]} << 24;
-}
 
 std::vector<unsigned char> Expand(std::span<const unsigned char> part)
 {
@@ -86,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::size_t lengths[4];
     for (std::size_t i = 0; i < 4; ++i)
-        lengths[i] = U32(input, 4 * i);
+        lengths[i] = platform::Le32(input, 4 * i);
     input = input.subspan(16);
     std::map<std::string, std::vector<unsigned char>> files;
     const char* names[] = {"index", "data_0", "data_1", "data_2"};
@@ -140,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An id from the input itself: found or refused with a reason.
     if (files["index"].size() >= 372) {
         char id[12];
-        std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(U32(files["index"], 368)));
+        std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(platform::Le32(files["index"], 368)));
         std::string lost;
         int visits = 0;
         const bool found = WithBlockfileEntryIn(open, id, [&](const EmbeddedEntry& again) {

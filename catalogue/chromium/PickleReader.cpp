@@ -1,13 +1,13 @@
 #include "PickleReader.h"
 
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 
 std::optional<std::span<const unsigned char>> PicklePayload(std::span<const unsigned char> pickle,
                                                             std::size_t headerBytes)
 {
     if (headerBytes < 4 || pickle.size() < headerBytes)
         return std::nullopt;
-    const std::uint64_t size = LoadU32(pickle.data());
+    const std::uint64_t size = platform::LoadLe32(pickle.data());
     if (size > pickle.size() - headerBytes)
         return std::nullopt;
     return pickle.subspan(headerBytes, static_cast<std::size_t>(size));
@@ -28,7 +28,7 @@ std::optional<std::uint32_t> PickleReader::U32()
     const auto bytes = Bytes(4);
     if (!bytes)
         return std::nullopt;
-    return LoadU32(bytes->data());
+    return platform::LoadLe32(bytes->data());
 }
 
 std::optional<std::uint64_t> PickleReader::U64()
@@ -36,7 +36,7 @@ std::optional<std::uint64_t> PickleReader::U64()
     const auto bytes = Bytes(8);
     if (!bytes)
         return std::nullopt;
-    return LoadU64(bytes->data());
+    return platform::LoadLe64(bytes->data());
 }
 
 std::optional<std::int64_t> PickleReader::I64()

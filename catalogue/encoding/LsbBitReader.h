@@ -4,7 +4,7 @@
 // outside the bytes: a read past their end fails and leaves the reader as it
 // was.
 
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,7 @@ public:
         const std::size_t first = position_ / 8;
         std::uint32_t window = 0;
         if (first + 4 <= bytes_.size()) {
-            window = LoadU32(bytes_.data() + first);
+            window = platform::LoadLe32(bytes_.data() + first);
         } else {
             for (std::size_t i = 0; first + i < bytes_.size(); ++i)
                 window |= static_cast<std::uint32_t>(bytes_[first + i]) << (8 * i);

@@ -2,7 +2,7 @@
 
 #include "DeflateStart.h"
 #include "EncodingLibraries.h"
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 #include "ZstdStart.h"
 
 #define ZLIB_CONST
@@ -123,13 +123,13 @@ public:
                     step.state = Step::State::Ended;
                 return Cut(step, inputEnds);
             }
-            if (!ZstdStart::IsSkippableMagic(LoadU32(header_.data()))) {
+            if (!ZstdStart::IsSkippableMagic(platform::LoadLe32(header_.data()))) {
                 inFrame_ = true;
                 break;
             }
             if (headerBytes_ < ZstdStart::SkippableHeaderBytes)
                 continue;
-            skipLeft_ = LoadU32(header_.data() + 4);
+            skipLeft_ = platform::LoadLe32(header_.data() + 4);
             skippedBytes_ += skipLeft_;
             headerBytes_ = 0;
             if (++skippedFrames_ > ZstdStart::MaxSkippableFrames || skippedBytes_ > ZstdStart::MaxSkippedBytes) {

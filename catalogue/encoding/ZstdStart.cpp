@@ -1,6 +1,6 @@
 #include "ZstdStart.h"
 
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 #include "LsbBitReader.h"
 
 #include <algorithm>
@@ -262,16 +262,16 @@ StartVerdict CompareFirstAny(std::span<const unsigned char> head, std::span<cons
     // frame after them gives the first byte.
     std::size_t frame = 0;
     for (int skipped = 0; head.size() - frame >= SkippableHeaderBytes &&
-                          IsSkippableMagic(LoadU32(head.data() + frame));
+                          IsSkippableMagic(platform::LoadLe32(head.data() + frame));
          ++skipped) {
-        const std::uint64_t size = LoadU32(head.data() + frame + 4);
+        const std::uint64_t size = platform::LoadLe32(head.data() + frame + 4);
         if (skipped == MaxSkippableFrames || size > head.size() - frame - SkippableHeaderBytes)
             return undecided;
         frame += SkippableHeaderBytes + static_cast<std::size_t>(size);
     }
     head = head.subspan(frame);
     // Frames needing a dictionary are left to the decoder.
-    if (head.size() < 5 || LoadU32(head.data()) != kFrameMagic)
+    if (head.size() < 5 || platform::LoadLe32(head.data()) != kFrameMagic)
         return undecided;
     const unsigned descriptor = head[4];
     if ((descriptor & 0x08) != 0 || (descriptor & 0x03) != 0)

@@ -1,5 +1,7 @@
 #include "FirefoxCacheEntry.h"
 
+#include "ByteOrder.h"
+
 #include "Refusal.h"
 #include "ResponseHead.h"
 
@@ -24,12 +26,6 @@ constexpr std::uint64_t kFlagsBytes = 4;    // from version 2
 constexpr std::uint64_t kTrailerBytes = 4;  // from version 4, after the last element
 constexpr std::uint32_t kFirstVersion = 1;
 constexpr std::uint32_t kLastVersion = 4;
-
-std::uint32_t U32(std::span<const unsigned char> bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
-           std::uint32_t{bytes[at + 3]};
-}
 
 // Where the tag starting at `at` ends (just past its ','), or npos when the
 // key ends first. ",," is a comma inside the tag.
@@ -134,7 +130,7 @@ std::optional<WebCacheEntry> ReadFirefoxEntry(const ByteSource& file, std::strin
     unsigned char sizeBytes[kSizeBytes];
     if (!file.ReadAt(fileSize - kSizeBytes, sizeBytes, kSizeBytes))
         return Refuse(why, "cannot read the body size");
-    const std::uint64_t bodySize = U32(sizeBytes, 0);
+    const std::uint64_t bodySize = platform::Be32(sizeBytes, 0);
     if (bodySize > fileSize - kSizeBytes)
         return Refuse(why, "body size past the end");
     const std::uint64_t metadataSize = fileSize - kSizeBytes - bodySize;
@@ -152,7 +148,7 @@ std::optional<WebCacheEntry> ReadFirefoxEntry(const ByteSource& file, std::strin
         return Refuse(why, "chunk hashes past the end");
     if (metadataSize - header < kHeaderBytes)
         return Refuse(why, "header past the end");
-    const std::uint32_t version = U32(metadata, header + kVersionField);
+    const std::uint32_t version = platform::Be32(metadata, header + kVersionField);
     if (version < kFirstVersion || version > kLastVersion)
         return Refuse(why, "unknown version " + std::to_string(version));
     const std::uint64_t keyStart = header + kHeaderBytes + (version >= 2 ? kFlagsBytes : 0);
@@ -161,7 +157,7 @@ std::optional<WebCacheEntry> ReadFirefoxEntry(const ByteSource& file, std::strin
     if (metadataSize < keyStart + trailer)
         return Refuse(why, "header past the end");
     const std::uint64_t end = metadataSize - trailer;
-    const std::uint64_t keySize = U32(metadata, header + kKeySizeField);
+    const std::uint64_t keySize = platform::Be32(metadata, header + kKeySizeField);
     if (keySize >= end - keyStart)
         return Refuse(why, "key past the end");
     if (metadata[keyStart + keySize] != 0)
@@ -195,6 +191,6 @@ std::optional<WebCacheEntry> ReadFirefoxEntry(const ByteSource& file, std::strin
         if (altStart && *altStart <= bodySize)
             entry.bodyLength = *altStart;
     }
-    entry.lastUsedMicros = std::int64_t{U32(metadata, header + kLastFetchedField)} * 1'000'000;
+    entry.lastUsedMicros = std::int64_t{platform::Be32(metadata, header + kLastFetchedField)} * 1'000'000;
     return entry;
 }

@@ -1,7 +1,7 @@
 #include "UrlCacheIndex.h"
 
 #include "AsciiText.h"
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 #include "PathJoin.h"
 #include "RegularFile.h"
 
@@ -161,13 +161,13 @@ std::optional<UrlCacheEntry> ReadUrlEntry(std::span<const unsigned char> bytes, 
 {
     if (!IsBlockRegion(offset, kBlockBytes, bytes.size()) || !HasTag(bytes, offset, "URL "))
         return std::nullopt;
-    const std::uint64_t length = std::uint64_t{U32(bytes, offset + kEntryBlocks)} * kBlockBytes;
+    const std::uint64_t length = std::uint64_t{platform::Le32(bytes, offset + kEntryBlocks)} * kBlockBytes;
     if (length == 0 || !IsBlockRegion(offset, length, bytes.size()) || !claimed.Claim(offset, offset + length))
         return std::nullopt;
     const auto entry = bytes.subspan(offset, length);
 
     UrlCacheEntry result;
-    const auto address = EntryString(entry, U32(entry, kEntryAddress));
+    const auto address = EntryString(entry, platform::Le32(entry, kEntryAddress));
     if (!address || address->empty())
         return std::nullopt;
     for (char c : *address) {
@@ -182,19 +182,19 @@ std::optional<UrlCacheEntry> ReadUrlEntry(std::span<const unsigned char> bytes, 
             return std::nullopt;
         result.folder = folders[folder].name;
     }
-    if (const std::uint32_t nameAt = U32(entry, kEntryFileName); nameAt != 0) {
+    if (const std::uint32_t nameAt = platform::Le32(entry, kEntryFileName); nameAt != 0) {
         const auto name = EntryString(entry, nameAt);
         if (!name || *name == "." || *name == ".." || name->find(platform::PathSeparator) != std::string_view::npos)
             return std::nullopt;
         result.fileName = *name;
     }
 
-    result.fileSize = U64(entry, kEntryFileSize);
-    result.lastModified = U64(entry, kEntryModified);
-    result.lastAccessed = U64(entry, kEntryAccessed);
+    result.fileSize = platform::Le64(entry, kEntryFileSize);
+    result.lastModified = platform::Le64(entry, kEntryModified);
+    result.lastAccessed = platform::Le64(entry, kEntryAccessed);
 
-    const std::uint64_t headersAt = U32(entry, kEntryHeaders);
-    const std::uint64_t headersSize = U32(entry, kEntryHeadersSize);
+    const std::uint64_t headersAt = platform::Le32(entry, kEntryHeaders);
+    const std::uint64_t headersSize = platform::Le32(entry, kEntryHeadersSize);
     if (headersAt != 0 && headersSize != 0) {
         if (headersAt >= length || headersSize > length - headersAt)
             return std::nullopt;
@@ -214,7 +214,7 @@ UrlCacheIndex UrlCacheIndex::Parse(std::span<const unsigned char> bytes)
         return index;
     const bool known = std::any_of(kSignatures.begin(), kSignatures.end(),
                                    [bytes](std::string_view signature) { return HasTag(bytes, 0, signature); });
-    const std::uint32_t folderCount = known ? U32(bytes, kFolderCountField) : 0;
+    const std::uint32_t folderCount = known ? platform::Le32(bytes, kFolderCountField) : 0;
     if (!known || folderCount > kMaxFolders)
         return index;
     index.state_ = UrlCacheIndexState::Read;
@@ -235,8 +235,8 @@ UrlCacheIndex UrlCacheIndex::Parse(std::span<const unsigned char> bytes)
     ClaimedRegions claimed;
     std::vector<std::uint64_t> tables;
     constexpr std::uint64_t tableBlocks = (kTableBytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
-    for (std::uint64_t at = U32(bytes, kFirstTableField); at != 0 && tables.size() < kMaxTables;
-         at = U32(bytes, at + 8)) {
+    for (std::uint64_t at = platform::Le32(bytes, kFirstTableField); at != 0 && tables.size() < kMaxTables;
+         at = platform::Le32(bytes, at + 8)) {
         if (!IsBlockRegion(at, kTableBytes, bytes.size()) || !HasTag(bytes, at, "HASH") ||
             !claimed.Claim(at, at + tableBlocks))
             break;
@@ -246,9 +246,9 @@ UrlCacheIndex UrlCacheIndex::Parse(std::span<const unsigned char> bytes)
     for (std::uint64_t table : tables) {
         for (std::size_t slot = 0; slot < kTableSlots; ++slot) {
             const std::size_t at = table + kTableSlotsStart + slot * 8;
-            if ((U32(bytes, at) & kKeyFlagMask) != 0)
+            if ((platform::Le32(bytes, at) & kKeyFlagMask) != 0)
                 continue;  // free, deleted, redirect, lock...
-            if (auto entry = ReadUrlEntry(bytes, U32(bytes, at + 4), folders, claimed))
+            if (auto entry = ReadUrlEntry(bytes, platform::Le32(bytes, at + 4), folders, claimed))
                 index.Add(std::move(*entry));
         }
     }

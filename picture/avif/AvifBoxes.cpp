@@ -1,5 +1,7 @@
 #include "AvifBoxes.h"
 
+#include "ByteOrder.h"
+
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -13,9 +15,9 @@ constexpr std::size_t kLargeSizeBytes = 8;   // after the header when the 32-bit
 constexpr std::size_t kFullBoxBytes = 4;     // version and flags
 constexpr std::size_t kIlocSizesBytes = 2;   // offset, length, base offset and index sizes
 
-std::uint32_t Be16(Bytes b, std::size_t at) { return std::uint32_t{b[at]} << 8 | b[at + 1]; }
-std::uint32_t Be32(Bytes b, std::size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
-std::uint64_t Be64(Bytes b, std::size_t at) { return std::uint64_t{Be32(b, at)} << 32 | Be32(b, at + 4); }
+using platform::Be16;
+using platform::Be32;
+using platform::Be64;
 
 // One box: its type and its body (what follows its header, to its end).
 struct Box {

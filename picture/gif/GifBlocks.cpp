@@ -1,5 +1,7 @@
 #include "GifBlocks.h"
 
+#include "ByteOrder.h"
+
 #include <cstring>
 
 namespace {
@@ -15,7 +17,6 @@ constexpr unsigned char kTrailer = 0x3B;
 constexpr unsigned char kColourTableFlag = 0x80;
 constexpr unsigned char kColourTableSizeBits = 0x07;
 
-std::uint32_t Le16(const unsigned char* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
 
 // Bytes of the colour table that a screen or image descriptor's flags announce.
 std::size_t ColourTableBytes(unsigned char flags)
@@ -49,8 +50,8 @@ std::optional<GifLayout> ReadGifScreen(std::span<const unsigned char> bytes)
          std::memcmp(bytes.data(), "GIF89a", kSignatureBytes) != 0))
         return std::nullopt;
     GifLayout layout;
-    layout.width = Le16(bytes.data() + kSignatureBytes);
-    layout.height = Le16(bytes.data() + kSignatureBytes + 2);
+    layout.width = platform::LoadLe16(bytes.data() + kSignatureBytes);
+    layout.height = platform::LoadLe16(bytes.data() + kSignatureBytes + 2);
     return layout;
 }
 

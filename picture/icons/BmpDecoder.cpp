@@ -6,7 +6,6 @@
 namespace {
 
 using dib::Bytes;
-using dib::Refuse;
 
 // The file header: "BM", the file's size, two reserved words, then where the
 // pixels start (from the start of the file). The file's size is not checked:

@@ -153,13 +153,6 @@ void PutColour(std::uint8_t* out, const std::array<std::uint8_t, 3>& colour) { s
 
 } // namespace
 
-bool Refuse(std::string* why, const char* reason)
-{
-    if (why)
-        *why = reason;
-    return false;
-}
-
 bool ReadDibFormat(Bytes info, DibFormat& format, std::string* why)
 {
     format = DibFormat();

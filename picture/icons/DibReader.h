@@ -3,7 +3,9 @@
 // share: its info header, colour table and uncompressed rows, read with every
 // offset checked against the bytes given. Every refusal says why.
 
+#include "ByteOrder.h"
 #include "PictureCanvas.h"
+#include "Refusal.h"
 
 #include <array>
 #include <cstddef>
@@ -15,19 +17,8 @@ namespace dib {
 
 using Bytes = std::span<const unsigned char>;
 
-// Little-endian fields; the caller has checked that the bytes are there.
-inline std::uint16_t Le16(Bytes bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-inline std::uint32_t Le32(Bytes bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-           std::uint32_t{bytes[at + 3]} << 24;
-}
-
-// Puts the reason in *why (where the caller asked for one) and returns false.
-bool Refuse(std::string* why, const char* reason);
+using platform::Le16;
+using platform::Le32;
 
 enum class Compression { None, Rle8, Rle4, Bitfields };
 

@@ -9,7 +9,6 @@
 namespace {
 
 using dib::Bytes;
-using dib::Refuse;
 
 // The icon header: reserved 0, type 1 (an icon; 2 would be a cursor), the
 // number of images; then a 16-byte directory entry for each image.

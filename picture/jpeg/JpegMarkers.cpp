@@ -1,5 +1,7 @@
 #include "JpegMarkers.h"
 
+#include "ByteOrder.h"
+
 #include "ExifOrientation.h"
 
 namespace {
@@ -26,11 +28,6 @@ constexpr std::size_t FrameHeaderBytes = 6;
 bool IsFrameHeader(unsigned char marker)
 {
     return marker >= SOF0 && marker <= SOF15 && marker != DHT && marker != JPG && marker != DAC;
-}
-
-std::uint32_t BigEndian16(Bytes bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} << 8 | bytes[at + 1];
 }
 
 // The marker at or after pos, as libjpeg finds it: bytes up to a 0xFF are
@@ -72,7 +69,7 @@ std::optional<JpegHeaders> ReadJpegHeaders(Bytes bytes)
         // Every other segment: its length counts its own two bytes.
         if (bytes.size() - pos < 2)
             return std::nullopt;
-        const std::uint32_t length = BigEndian16(bytes, pos);
+        const std::uint32_t length = platform::Be16(bytes, pos);
         if (length < 2 || length > bytes.size() - pos)
             return std::nullopt;
         const Bytes payload = bytes.subspan(pos + 2, length - 2);
@@ -81,8 +78,8 @@ std::optional<JpegHeaders> ReadJpegHeaders(Bytes bytes)
         if (IsFrameHeader(*marker)) {
             if (sawFrame || payload.size() < FrameHeaderBytes)
                 return std::nullopt;
-            headers.storedHeight = BigEndian16(payload, 1);
-            headers.storedWidth = BigEndian16(payload, 3);
+            headers.storedHeight = platform::Be16(payload, 1);
+            headers.storedWidth = platform::Be16(payload, 3);
             if (headers.storedWidth == 0 || headers.storedHeight == 0)
                 return std::nullopt;
             sawFrame = true;
@@ -117,7 +114,7 @@ std::size_t EndOfWholeSegments(Bytes bytes, std::size_t scanData)
         const std::size_t markerStart = pos - 2;
         if (bytes.size() - pos < 2)
             return markerStart;
-        const std::uint32_t length = BigEndian16(bytes, pos);
+        const std::uint32_t length = platform::Be16(bytes, pos);
         if (length > bytes.size() - pos)
             return markerStart;
         pos += length < 2 ? 2 : length;  // a short length is libjpeg's to refuse

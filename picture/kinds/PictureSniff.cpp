@@ -1,5 +1,7 @@
 #include "PictureSniff.h"
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -30,12 +32,9 @@ bool At(Bytes bytes, std::size_t offset, std::string_view text)
     return offset <= bytes.size() && StartsWith(bytes.subspan(offset), text);
 }
 
-std::uint32_t Le16(Bytes b, std::size_t at) { return b[at] | std::uint32_t{b[at + 1]} << 8; }
-std::uint32_t Le32(Bytes b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
-std::uint32_t Be32(Bytes b, std::size_t at)
-{
-    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
+using platform::Be32;
+using platform::Le16;
+using platform::Le32;
 
 bool IsGif(Bytes b) { return At(b, 0, "GIF87a") || At(b, 0, "GIF89a"); }
 

@@ -1,5 +1,7 @@
 #include "WebpChunks.h"
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,9 +30,9 @@ constexpr unsigned char kVp8lSignature = 0x2F;
 constexpr int kVp8lSideBits = 14;
 constexpr int kVp8lVersionShift = 29;
 
-std::uint32_t Le16(const unsigned char* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
-std::uint32_t Le24(const unsigned char* p) { return Le16(p) | std::uint32_t{p[2]} << 16; }
-std::uint32_t Le32(const unsigned char* p) { return Le24(p) | std::uint32_t{p[3]} << 24; }
+using platform::LoadLe16;
+using platform::LoadLe32;
+std::uint32_t Le24(const unsigned char* p) { return LoadLe16(p) | std::uint32_t{p[2]} << 16; }
 
 bool Tag(const unsigned char* p, const char* tag) { return std::memcmp(p, tag, kTagBytes) == 0; }
 
@@ -50,14 +52,14 @@ std::optional<WebpLayout> Vp8Layout(Bytes payload)
     if (payload.size() < kVp8HeaderBytes || (payload[0] & kVp8InterFrame) != 0 ||
         std::memcmp(payload.data() + 3, kVp8StartCode, sizeof kVp8StartCode) != 0)
         return std::nullopt;
-    return StillLayout(Le16(payload.data() + 6) & kVp8SideMask, Le16(payload.data() + 8) & kVp8SideMask);
+    return StillLayout(LoadLe16(payload.data() + 6) & kVp8SideMask, LoadLe16(payload.data() + 8) & kVp8SideMask);
 }
 
 std::optional<WebpLayout> Vp8lLayout(Bytes payload)
 {
     if (payload.size() < kVp8lHeaderBytes || payload[0] != kVp8lSignature)
         return std::nullopt;
-    const std::uint32_t bits = Le32(payload.data() + 1);
+    const std::uint32_t bits = LoadLe32(payload.data() + 1);
     if ((bits >> kVp8lVersionShift) != 0)
         return std::nullopt;
     const std::uint32_t sideMask = (std::uint32_t{1} << kVp8lSideBits) - 1;
@@ -75,7 +77,7 @@ std::optional<Bytes> WholeWebpChunks(Bytes bytes)
 {
     if (!IsWebpContainer(bytes))
         return std::nullopt;
-    const std::uint64_t end = std::uint64_t{Le32(bytes.data() + kRiffSizeAt)} + kChunkHeaderBytes;
+    const std::uint64_t end = std::uint64_t{LoadLe32(bytes.data() + kRiffSizeAt)} + kChunkHeaderBytes;
     if (end < kRiffHeaderBytes || end > bytes.size())
         return std::nullopt;
     return bytes.subspan(kRiffHeaderBytes, static_cast<std::size_t>(end) - kRiffHeaderBytes);
@@ -85,7 +87,7 @@ std::optional<Bytes> ImageChunk(Bytes chunks)
 {
     std::size_t at = 0;
     while (chunks.size() - at >= kChunkHeaderBytes) {
-        const std::uint64_t size = Le32(chunks.data() + at + kTagBytes);
+        const std::uint64_t size = LoadLe32(chunks.data() + at + kTagBytes);
         if (size > chunks.size() - at - kChunkHeaderBytes)
             return std::nullopt;
         const std::size_t whole = kChunkHeaderBytes + static_cast<std::size_t>(size);
@@ -103,12 +105,12 @@ std::optional<WebpLayout> WalkWebpChunks(Bytes bytes)
         return std::nullopt;
     // What lies past the RIFF size is not the picture's, as for libwebp.
     const std::size_t end = static_cast<std::size_t>(
-        std::min<std::uint64_t>(bytes.size(), std::uint64_t{Le32(bytes.data() + kRiffSizeAt)} + kChunkHeaderBytes));
+        std::min<std::uint64_t>(bytes.size(), std::uint64_t{LoadLe32(bytes.data() + kRiffSizeAt)} + kChunkHeaderBytes));
     constexpr std::size_t firstPayloadAt = kRiffHeaderBytes + kChunkHeaderBytes;
     if (end < firstPayloadAt)
         return std::nullopt;
     const unsigned char* first = bytes.data() + kRiffHeaderBytes;
-    const Bytes payload = bytes.subspan(firstPayloadAt, std::min<std::size_t>(Le32(first + kTagBytes), end - firstPayloadAt));
+    const Bytes payload = bytes.subspan(firstPayloadAt, std::min<std::size_t>(LoadLe32(first + kTagBytes), end - firstPayloadAt));
     if (Tag(first, "VP8 "))
         return Vp8Layout(payload);
     if (Tag(first, "VP8L"))
@@ -127,7 +129,7 @@ std::optional<WebpLayout> WalkWebpChunks(Bytes bytes)
     // frame is counted once its chunk header is there.
     std::size_t at = kRiffHeaderBytes;
     while (end - at >= kChunkHeaderBytes && layout.frames < MaxCountedWebpFrames) {
-        const std::uint64_t size = Le32(bytes.data() + at + kTagBytes);
+        const std::uint64_t size = LoadLe32(bytes.data() + at + kTagBytes);
         if (Tag(bytes.data() + at, "ANMF"))
             ++layout.frames;
         const std::uint64_t next = at + kChunkHeaderBytes + size + (size & 1);

@@ -3,7 +3,7 @@
 #include "BlockfileEntry.h"
 #include "BlockfileIndex.h"
 #include "FolderStream.h"
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 #include "Refusal.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ public:
 
     std::uint32_t BucketOf(std::span<const unsigned char> entry) const
     {
-        return U32(entry, kBlockfileEntryHash) & mask_;
+        return platform::Le32(entry, kBlockfileEntryHash) & mask_;
     }
 
     // Follows the chain of bucket from first, handing each entry to onEntry
@@ -84,7 +84,7 @@ public:
             if (entry.empty() || BucketOf(entry) != bucket)
                 return true;
             MarkSeen(*address);
-            next = U32(entry, kBlockfileEntryNext);
+            next = platform::Le32(entry, kBlockfileEntryNext);
             if (!onEntry(*address, entry))
                 return false;
         }
@@ -174,7 +174,7 @@ bool Walk::Chains(std::vector<ChainLink>& links, const EmbeddedEntryVisit& visit
             if (BucketOf(entry) != link.bucket)
                 continue;
             MarkSeen(*address);
-            if (const std::uint32_t following = U32(entry, kBlockfileEntryNext); following != 0)
+            if (const std::uint32_t following = platform::Le32(entry, kBlockfileEntryNext); following != 0)
                 next.push_back({link.bucket, following});
             auto read = Read(*address, entry);
             if (!read && BlockfileEntryReader::IsResponse(entry))
@@ -243,7 +243,7 @@ bool ForEachBlockfileEntryIn(const BlockfileOpener& open, const EmbeddedEntryVis
             return Refuse(why, "the index could not be read to its end");
         }
         for (std::size_t i = 0; i < count; ++i) {
-            if (const std::uint32_t first = U32(chunk, 4 * i); first != 0)
+            if (const std::uint32_t first = platform::Le32(chunk, 4 * i); first != 0)
                 batch.push_back({static_cast<std::uint32_t>(start + i), first});
         }
         if (batch.size() + kTableChunk > kBatchLinks || start + kTableChunk >= length) {
@@ -278,7 +278,7 @@ bool WithBlockfileEntryIn(const BlockfileOpener& open, const std::string& id, co
 
     bool found = false;
     bool visited = false;
-    walk.Chain(bucket, U32(first, 0), [&](const BlockfileAddress& reached, std::span<const unsigned char> blocks) {
+    walk.Chain(bucket, platform::Le32(first, 0), [&](const BlockfileAddress& reached, std::span<const unsigned char> blocks) {
         if (reached.value != *value)
             return true;
         found = true;

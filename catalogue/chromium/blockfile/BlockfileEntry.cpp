@@ -5,7 +5,7 @@
 #include "ChromiumCacheKey.h"
 #include "ChromiumResponseInfo.h"
 #include "ChromiumTime.h"
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 
 #include <array>
 #include <string_view>
@@ -37,7 +37,7 @@ constexpr std::size_t kRankingsContents = 24;
 
 bool BlockfileEntryReader::IsResponse(std::span<const unsigned char> entry)
 {
-    return U32(entry, kEntryState) == kStateNormal && (U32(entry, kEntryFlags) & kFlagChildEntry) == 0;
+    return platform::Le32(entry, kEntryState) == kStateNormal && (platform::Le32(entry, kEntryFlags) & kFlagChildEntry) == 0;
 }
 
 std::optional<BlockfileReadEntry> BlockfileEntryReader::Read(const BlockfileAddress& address,
@@ -53,11 +53,11 @@ std::optional<BlockfileReadEntry> BlockfileEntryReader::Read(const BlockfileAddr
         return std::nullopt;
 
     BlockfileReadEntry read;
-    const std::uint32_t bodySize = U32(entry, kEntryDataSizes + 4);
+    const std::uint32_t bodySize = platform::Le32(entry, kEntryDataSizes + 4);
     if (bodySize > 0x7FFFFFFFu)
         return std::nullopt;
     if (bodySize != 0) {
-        read.body = LocateData(U32(entry, kEntryDataAddresses + 4), bodySize);
+        read.body = LocateData(platform::Le32(entry, kEntryDataAddresses + 4), bodySize);
         if (!read.body)
             return std::nullopt;
         read.entry.bodyOffset = read.body->offset;
@@ -67,7 +67,7 @@ std::optional<BlockfileReadEntry> BlockfileEntryReader::Read(const BlockfileAddr
     read.entry.address.assign(url);
     Response(entry, read.entry);
     read.address = address;
-    read.rankings = U32(entry, kEntryRankings);
+    read.rankings = platform::Le32(entry, kEntryRankings);
     read.responseTime = read.entry.lastUsedMicros;
     return read;
 }
@@ -80,9 +80,9 @@ std::int64_t BlockfileEntryReader::LastUsed(const BlockfileReadEntry& read)
     const auto place = files_.Locate(*node);
     std::array<unsigned char, kRankingsBytes> bytes{};
     if (!place || !place->file->ReadAt(place->offset, bytes.data(), bytes.size()) ||
-        U32(bytes, kRankingsContents) != read.address.value)
+        platform::Le32(bytes, kRankingsContents) != read.address.value)
         return read.responseTime;
-    const std::int64_t lastUsed = ChromiumTimeToUnixMicros(static_cast<std::int64_t>(U64(bytes, kRankingsLastUsed)));
+    const std::int64_t lastUsed = ChromiumTimeToUnixMicros(static_cast<std::int64_t>(platform::Le64(bytes, kRankingsLastUsed)));
     return lastUsed != 0 ? lastUsed : read.responseTime;
 }
 
@@ -99,10 +99,10 @@ std::optional<BlockfilePlace> BlockfileEntryReader::LocateData(std::uint32_t val
 
 std::optional<std::string> BlockfileEntryReader::Key(std::span<const unsigned char> entry)
 {
-    const std::uint32_t length = U32(entry, kEntryKeyLength);
+    const std::uint32_t length = platform::Le32(entry, kEntryKeyLength);
     if (length == 0 || length > MaxBlockfileKeyBytes)
         return std::nullopt;
-    const std::uint32_t longKey = U32(entry, kEntryLongKey);
+    const std::uint32_t longKey = platform::Le32(entry, kEntryLongKey);
     if (longKey == 0) {
         if (length > entry.size() - kEntryKey)
             return std::nullopt;
@@ -120,10 +120,10 @@ std::optional<std::string> BlockfileEntryReader::Key(std::span<const unsigned ch
 
 void BlockfileEntryReader::Response(std::span<const unsigned char> entry, WebCacheEntry& read)
 {
-    const std::uint32_t size = U32(entry, kEntryDataSizes);
+    const std::uint32_t size = platform::Le32(entry, kEntryDataSizes);
     if (size == 0)
         return;
-    const auto place = size <= MaxBlockfileStream0Bytes ? LocateData(U32(entry, kEntryDataAddresses), size)
+    const auto place = size <= MaxBlockfileStream0Bytes ? LocateData(platform::Le32(entry, kEntryDataAddresses), size)
                                                        : std::nullopt;
     std::vector<unsigned char> record(place ? size : 0);
     if (!place || !place->file->ReadAt(place->offset, record.data(), record.size())) {

@@ -1,6 +1,6 @@
 #include "BlockfileFiles.h"
 
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 #include "WindowedByteSource.h"
 
 #include <array>
@@ -49,10 +49,10 @@ const BlockfileFiles::BlockFile& BlockfileFiles::Open(std::uint32_t number)
         Unreadable(name, "shorter than a block file's header, or cannot be read");
         return file;
     }
-    const std::uint32_t version = U32(header, kHeaderVersion);
-    const std::uint32_t thisFile = U32(header, kHeaderThisFile) & 0xFFFFu;
-    const std::uint32_t blockSize = U32(header, kHeaderBlockSize);
-    if (U32(header, 0) != kBlockMagic || (version != kBlockVersion2 && version != kBlockVersion3) ||
+    const std::uint32_t version = platform::Le32(header, kHeaderVersion);
+    const std::uint32_t thisFile = platform::Le32(header, kHeaderThisFile) & 0xFFFFu;
+    const std::uint32_t blockSize = platform::Le32(header, kHeaderBlockSize);
+    if (platform::Le32(header, 0) != kBlockMagic || (version != kBlockVersion2 && version != kBlockVersion3) ||
         thisFile != number || !IsBlockSize(blockSize)) {
         Unreadable(name, "its header is not that of a block file of this cache (damaged)");
         return file;

@@ -1,7 +1,7 @@
 #include "BlockfileIndex.h"
 
 #include "AsciiText.h"
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 #include "Refusal.h"
 
 #include <algorithm>
@@ -54,18 +54,18 @@ std::uint32_t BlockfileTableLength(const ByteSource& index, std::string* why)
         Refuse(why, "the index could not be read");
         return 0;
     }
-    if (U32(header, 0) != kIndexMagic) {
+    if (platform::Le32(header, 0) != kIndexMagic) {
         Refuse(why, "not a blockfile index (wrong magic number)");
         return 0;
     }
-    const std::uint32_t version = U32(header, kIndexVersion);
+    const std::uint32_t version = platform::Le32(header, kIndexVersion);
     if (std::find(std::begin(kIndexVersions), std::end(kIndexVersions), version) == std::end(kIndexVersions)) {
         Refuse(why, "index version " + std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF) +
                       " is not known");
         return 0;
     }
     // Chromium finds a key's bucket by masking its hash with length - 1.
-    const std::uint32_t length = U32(header, kIndexTableLength);
+    const std::uint32_t length = platform::Le32(header, kIndexTableLength);
     if (length == 0 || (length & (length - 1)) != 0) {
         Refuse(why, "the index's table length " + std::to_string(length) + " is not a power of two");
         return 0;

@@ -3,7 +3,7 @@
 #include "AsciiText.h"
 #include "ChromiumCacheKey.h"
 #include "ChromiumResponseInfo.h"
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 #include "Refusal.h"
 
 #include <array>
@@ -45,9 +45,9 @@ std::optional<WebCacheEntry> ReadSimpleCacheEntry(const ByteSource& file, std::s
     if (!file.ReadAt(size - tail.size(), tail.data(), tail.size()))
         return Refuse(why, kUnreadable);
     std::size_t record = 0;
-    if (U64(tail, 0) == kEndMagic)
+    if (platform::Le64(tail, 0) == kEndMagic)
         record = kPaddedRecord;
-    else if (U64(tail, kPaddedRecord - kPackedRecord) == kEndMagic)
+    else if (platform::Le64(tail, kPaddedRecord - kPackedRecord) == kEndMagic)
         record = kPackedRecord;
     else
         return Refuse(why, "no end record at the end of the file (an entry being written or damaged)");
@@ -56,16 +56,16 @@ std::optional<WebCacheEntry> ReadSimpleCacheEntry(const ByteSource& file, std::s
     std::array<unsigned char, kPaddedRecord> header{};
     if (!file.ReadAt(0, header.data(), record))
         return Refuse(why, kUnreadable);
-    if (U64(header, 0) != kHeaderMagic)
+    if (platform::Le64(header, 0) != kHeaderMagic)
         return Refuse(why, "not a Simple Cache entry (wrong magic number)");
-    if (const std::uint32_t version = U32(header, kHeaderVersion); version != kEntryVersion)
+    if (const std::uint32_t version = platform::Le32(header, kHeaderVersion); version != kEntryVersion)
         return Refuse(why, "entry version " + std::to_string(version) + " is not known");
 
     // From the end: [stream 1's end record][stream 0][SHA-256?][last end record].
-    const std::uint64_t stream0Size = U32(last, kEndStreamSize);
+    const std::uint64_t stream0Size = platform::Le32(last, kEndStreamSize);
     if (stream0Size > MaxSimpleCacheStream0Bytes)
         return Refuse(why, "response record larger than 1 MiB");
-    const std::uint64_t sha = (U32(last, kEndFlags) & kEndFlagKeySha256) ? kSha256Bytes : 0;
+    const std::uint64_t sha = (platform::Le32(last, kEndFlags) & kEndFlagKeySha256) ? kSha256Bytes : 0;
     const std::uint64_t lastEnd = size - record;
     const std::uint64_t trailer = record + stream0Size + sha;  // all small: no overflow
     if (trailer + record > lastEnd)
@@ -75,10 +75,10 @@ std::optional<WebCacheEntry> ReadSimpleCacheEntry(const ByteSource& file, std::s
     std::vector<unsigned char> trailerBytes(static_cast<std::size_t>(trailer));
     if (!file.ReadAt(bodyEnd, trailerBytes.data(), trailerBytes.size()))
         return Refuse(why, kUnreadable);
-    if (U64(trailerBytes, 0) != kEndMagic)
+    if (platform::Le64(trailerBytes, 0) != kEndMagic)
         return Refuse(why, "no end record after the body (a wrong response record size)");
 
-    const std::uint64_t keyLength = U32(header, kHeaderKeyLength);
+    const std::uint64_t keyLength = platform::Le32(header, kHeaderKeyLength);
     if (keyLength > MaxSimpleCacheKeyBytes)
         return Refuse(why, "key longer than 1 MiB");
     if (keyLength > bodyEnd - record)

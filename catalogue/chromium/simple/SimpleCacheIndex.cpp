@@ -1,7 +1,7 @@
 #include "SimpleCacheIndex.h"
 
 #include "ChromiumTime.h"
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 #include "PickleReader.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ void ForEachSimpleCacheIndexEntry(const ByteSource& index,
     const std::size_t startBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof start));
     if (startBytes < kPickleHeaderBytes || !index.ReadAt(0, start, startBytes))
         return;
-    const std::uint64_t stated = LoadU32(start);
+    const std::uint64_t stated = platform::LoadLe32(start);
     const std::uint64_t payloadEnd = stated <= size - kPickleHeaderBytes ? kPickleHeaderBytes + stated : size;
 
     const auto headerEnd = static_cast<std::size_t>(std::min<std::uint64_t>(payloadEnd, startBytes));
