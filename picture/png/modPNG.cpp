@@ -315,6 +315,14 @@ bool LoadPngPreview(const std::string& fullPath, platform::PictureBox& pictureBo
     return LoadPngPreviewFrom(*source, pictureBox);
 }
 
+bool LoadPngPreviewFromFile(platform::UniqueFd file, platform::PictureBox& pictureBox)
+{
+    if (!file)
+        return false;
+    FileSource source(std::move(file));
+    return LoadPngPreviewFrom(source, pictureBox);
+}
+
 std::ptrdiff_t MemorySource::Read(void* buffer, std::size_t size)
 {
     const std::size_t take = std::min(size, bytes_.size() - next_);
@@ -333,14 +341,6 @@ bool LoadPngPreviewFromMemory(std::span<const unsigned char> bytes, platform::Pi
 bool PngDecoderLoaded(std::string* why)
 {
     return LoadPng(why) != nullptr;
-}
-
-std::string PreviewErrorText()
-{
-    std::string text = "There is error loading the Preview file";
-    if (std::string why; !PngDecoderLoaded(&why))
-        text += "\r" + why;
-    return text;
 }
 
 } // namespace modPNG

@@ -52,6 +52,8 @@ private:
 // data. The source is closed before the call returns.
 bool LoadPngPreviewFrom(PngSource& source, platform::PictureBox& pictureBox);
 bool LoadPngPreviewFromMemory(std::span<const unsigned char> bytes, platform::PictureBox& pictureBox);
+// The same for a regular file already open, read from its current offset.
+bool LoadPngPreviewFromFile(platform::UniqueFd file, platform::PictureBox& pictureBox);
 
 // Decodes the PNG data of source into canvas (Begin with the picture's size),
 // as the preview decodes it; false as for the preview. The source is closed
@@ -63,10 +65,6 @@ bool DecodePng(std::span<const unsigned char> bytes, PictureCanvas& canvas);
 // false, with *why naming the Debian package to install, when it cannot be
 // loaded: every preview then fails, and its message can say why.
 bool PngDecoderLoaded(std::string* why = nullptr);
-
-// What a failed preview tells the user: "There is error loading the Preview
-// file", and under it what to install when libpng cannot be loaded.
-std::string PreviewErrorText();
 
 // The libpng transforms the preview decodes with, as a png_read_png mask:
 // palette and low-bit grey expanded to 8 bits, grey to RGB, 16-bit samples

@@ -130,11 +130,9 @@ bool LoadPicturePreview(const std::string& path, platform::PictureBox& box, plat
         return false;
     if (::lseek(fd.get(), 0, SEEK_SET) != 0)
         return false;
-    if (*kind == PictureKind::Png) {
-        // Streamed, as the PNG preview has always read one.
-        fd.Close();
-        return modPNG::LoadPngPreview(path, box, links);
-    }
+    // A PNG is streamed, as the preview has always read one.
+    if (*kind == PictureKind::Png)
+        return modPNG::LoadPngPreviewFromFile(std::move(fd), box);
     const auto bytes = ReadWhole(std::move(fd), size, MaxPictureFileBytes);
     if (!bytes)
         return false;
