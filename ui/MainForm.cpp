@@ -191,13 +191,6 @@ std::string MainForm::PropertiesText(const ImageRecord& record, const UrlCacheEn
     return text;
 }
 
-std::string MainForm::PictureLine(const ImageRecord& record, const std::optional<PictureFacts>& facts)
-{
-    if (facts)
-        return DescribePicture(*facts);
-    return "Picture: " + std::string(KindName(record.Picture)) + ", its size cannot be read";
-}
-
 QString MainForm::ListText(const ImageRecord& record) { return QString::fromStdString(EntryName(record)); }
 
 QString MainForm::ToolTipText(const ImageRecord& record)
@@ -261,7 +254,7 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event)
             QString text = item->toolTip();
             if (!text.isEmpty())
                 text += QStringLiteral("\n");
-            text += QString::fromStdString(PictureLine(record, RecordPictureFacts(record)));
+            text += QString::fromStdString(RecordPictureLine(record));
             item->setToolTip(text);
         }
     }
@@ -329,7 +322,7 @@ void MainForm::PropertiesButton_Click()
         return;
     const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
     platform::MsgBox(PropertiesText(record, MAinModule::IndexEntryOf(cacheIndex_, record),
-                                    PictureLine(record, RecordPictureFacts(record))),
+                                    RecordPictureLine(record)),
                      platform::vbInformation, "Information");
 }
 

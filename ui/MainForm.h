@@ -10,7 +10,6 @@
 #include "FolderList.h"
 #include "PicturesMenu.h"
 #include "PreviewWidget.h"
-#include "PictureFacts.h"
 #include "UrlCacheIndex.h"
 
 #include <QCheckBox>
@@ -20,7 +19,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +34,9 @@ public:
     // fifth, "Address: ", when the cache index knows the file. The first line
     // names the entry as the list does. An entry of a browser's cache adds its
     // address, its Content-Type and when it was last used. The picture's line
-    // (PictureLine), when given, comes last.
+    // (RecordPictureLine), when given, comes last.
     static std::string PropertiesText(const ImageRecord& record, const UrlCacheEntry* origin = nullptr,
                                       const std::string& pictureLine = {});
-    // What the picture is: "Picture: JPEG, 1920 x 1080 pixels" (an animation
-    // adds its frames), or, when its headers cannot be read, its kind and that.
-    static std::string PictureLine(const ImageRecord& record, const std::optional<PictureFacts>& facts);
     // A list entry's tooltip: the address and the Content-Type, where known.
     static QString ToolTipText(const UrlCacheEntry* origin);
     static QString ToolTipText(const ImageRecord& record);

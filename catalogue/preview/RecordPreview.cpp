@@ -31,3 +31,10 @@ std::optional<PictureFacts> RecordPictureFacts(const ImageRecord& record)
     const auto bytes = PictureBytes(record);
     return bytes ? ReadPictureFacts(*bytes) : std::nullopt;
 }
+
+std::string RecordPictureLine(const ImageRecord& record)
+{
+    if (const auto facts = RecordPictureFacts(record))
+        return DescribePicture(*facts);
+    return "Picture: " + std::string(KindName(record.Picture)) + ", its size cannot be read";
+}

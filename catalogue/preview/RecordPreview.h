@@ -23,3 +23,8 @@ bool PreviewRecord(const ImageRecord& record, platform::PictureBox& box, std::st
 // What the picture's headers say (kind, size, frames); no value when it
 // cannot be read or is no picture.
 std::optional<PictureFacts> RecordPictureFacts(const ImageRecord& record);
+
+// The line Properties and the tooltip show: "Picture: JPEG, 1920 x 1080
+// pixels" (DescribePicture), or, when its headers cannot be read, the
+// record's kind and "its size cannot be read".
+std::string RecordPictureLine(const ImageRecord& record);
