@@ -13,6 +13,7 @@
 #include "FileList.h"
 #include "FolderList.h"
 #include "MAinModule.h"
+#include "PictureSniff.h"
 #include "MessageBox.h"
 #include "UniqueFd.h"
 
@@ -52,7 +53,7 @@ int PlainLoop(const std::string& ie5)
                 continue;
             const platform::UniqueFd fd(::open((path + "/" + file->d_name).c_str(), O_RDONLY | O_CLOEXEC));
             char head[8];
-            if (fd && ::read(fd.get(), head, sizeof head) == 8 && std::memcmp(head, MAinModule::PngSignature, 8) == 0)
+            if (fd && ::read(fd.get(), head, sizeof head) == 8 && std::memcmp(head, PngSignature.data(), 8) == 0)
                 ++pngs;
         }
     }
@@ -65,7 +66,7 @@ int main()
 {
     bench::TempFolder temp;
     const std::string prefix = temp.Path() + "/prefix";
-    const std::string png = std::string(MAinModule::PngSignature, 8) + std::string(200, 'p');
+    const std::string png = std::string(PngSignature) + std::string(200, 'p');
     const std::string page = "<!DOCTYPE html><html>" + std::string(200, 'h');
     const auto wineFile = [&](int i) {
         char name[32];

@@ -126,7 +126,7 @@ CrawlResult WalkCache(platform::FolderList& Dir1, platform::FileList& File1, con
         // its pattern; this walk lists every file.
         platform::FileList pictureFiles("*");
         if (kinds.OnlyPng()) {
-            pictureFiles.SetLeadingBytes(std::string(PngSignature, sizeof PngSignature - 1));
+            pictureFiles.SetLeadingBytes(std::string(PngSignature));
         } else {
             pictureFiles.SetEntryTest([kinds](int folderFd, const char* name) {
                 std::vector<unsigned char> start;

@@ -62,9 +62,6 @@ enum class SearchMode : std::uint8_t {
     ByContent,
 };
 
-// The eight bytes every PNG file starts with.
-inline constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
-
 // How a search ended, for callers that act on it (the command-line tool);
 // the user has been told already.
 enum class SearchOutcome : std::uint8_t {

@@ -1,6 +1,7 @@
 #include "IcoDecoder.h"
 
 #include "DibReader.h"
+#include "PictureSniff.h"
 #include "PngFacts.h"
 #include "modPNG.h"
 
@@ -24,7 +25,6 @@ constexpr std::size_t kEntryBytes = 16;
 constexpr std::size_t kEntrySizeField = 8;
 constexpr std::size_t kEntryOffsetField = 12;
 
-constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Of a PNG: IHDR's bit depth and colour type, after the signature, the
 // chunk's length and type, width and height (ReadPngFacts checks they are there).
 constexpr std::size_t kPngBitDepthField = 24;
@@ -81,7 +81,7 @@ bool ReadImage(Bytes data, IconImage& image, std::string* why)
 {
     image.data = data;
     image.png =
-        data.size() >= sizeof kPngSignature && std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0;
+        data.size() >= PngSignature.size() && std::memcmp(data.data(), PngSignature.data(), PngSignature.size()) == 0;
     if (image.png) {
         const auto facts = ReadPngFacts(data);
         if (!facts)

@@ -9,7 +9,6 @@ namespace {
 
 using Bytes = std::span<const unsigned char>;
 
-constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
 constexpr std::string_view kJpeg("\xFF\xD8\xFF", 3);
 constexpr std::string_view kGif8("GIF8", 4);
 constexpr std::string_view kRiff("RIFF", 4);
@@ -177,7 +176,7 @@ std::size_t SniffBytesFor(PictureKinds kinds)
         return PictureSniffBytes;
     if (kinds.Has(PictureKind::Bmp) || kinds.Has(PictureKind::Webp))
         return 18;
-    return kPng.size();
+    return PngSignature.size();
 }
 
 std::optional<PictureKind> PictureKindOf(Bytes start, std::uint64_t totalBytes, PictureKinds kinds)
@@ -186,7 +185,7 @@ std::optional<PictureKind> PictureKindOf(Bytes start, std::uint64_t totalBytes, 
         start = start.first(static_cast<std::size_t>(totalBytes));
     const auto meets = [&](PictureKind kind) {
         switch (kind) {
-        case PictureKind::Png: return StartsWith(start, kPng);
+        case PictureKind::Png: return StartsWith(start, PngSignature);
         case PictureKind::Jpeg: return StartsWith(start, kJpeg);
         case PictureKind::Gif: return IsGif(start);
         case PictureKind::Webp: return IsWebp(start);
@@ -231,7 +230,7 @@ std::vector<std::string_view> LeadingBytesOf(PictureKinds kinds)
         if (kinds.Has(kind))
             leads.push_back(lead);
     };
-    add(PictureKind::Png, kPng);
+    add(PictureKind::Png, PngSignature);
     add(PictureKind::Jpeg, kJpeg);
     add(PictureKind::Gif, kGif8);
     add(PictureKind::Webp, kRiff);

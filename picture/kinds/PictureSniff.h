@@ -15,6 +15,9 @@
 // within them, and an icon's directory (255 images at most) lies within them.
 inline constexpr std::size_t PictureSniffBytes = 4096;
 
+// The eight bytes every PNG file starts with.
+inline constexpr std::string_view PngSignature("\x89PNG\r\n\x1a\n", 8);
+
 // How many first bytes the rules of kinds need: 8 for PNG alone, as the
 // search has always read.
 std::size_t SniffBytesFor(PictureKinds kinds);

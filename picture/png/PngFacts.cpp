@@ -1,6 +1,7 @@
 #include "PngFacts.h"
 
 #include "ByteOrder.h"
+#include "PictureSniff.h"
 
 #include <cstring>
 
@@ -16,7 +17,7 @@ constexpr int kMaxChunksBeforeData = 64;
 std::optional<PictureFacts> ReadPngFacts(std::span<const unsigned char> bytes)
 {
     // Signature, then IHDR: length 13, type, width, height.
-    if (bytes.size() < 33 || std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) != 0 ||
+    if (bytes.size() < 33 || std::memcmp(bytes.data(), PngSignature.data(), PngSignature.size()) != 0 ||
         LoadBe32(bytes.data() + 8) != 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
         return std::nullopt;
     PictureFacts facts;

@@ -7,6 +7,7 @@
 #include "FirefoxCacheFixture.h"
 #include "ImageExport.h"
 #include "MAinModule.h"
+#include "PictureSniff.h"
 #include "MessageBox.h"
 #include "PictureEntry.h"
 #include "PngFixture.h"
@@ -175,7 +176,7 @@ protected:
     static std::vector<unsigned char> Body(unsigned char fill, std::size_t size = 12 * 1024)
     {
         std::vector<unsigned char> body(size, fill);
-        std::copy_n(MAinModule::PngSignature, std::min<std::size_t>(size, 8), body.begin());
+        std::copy_n(PngSignature.data(), std::min<std::size_t>(size, 8), body.begin());
         return body;
     }
 

@@ -4,6 +4,7 @@
 #include "FolderList.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
+#include "PictureSniff.h"
 #include "ScopedEnv.h"
 #include "WinePrefixFixture.h"
 
@@ -204,7 +205,7 @@ TEST_F(CrawlTest, SubFoldersThatCannotBeReadAreNamedInOneWarning)
 // the crawl takes every regular file that starts with the PNG signature.
 TEST_F(CrawlTest, WithoutAnyBinFileTheFilesAreFoundByContent)
 {
-    const std::string png = std::string(MAinModule::PngSignature, 8) + "rest of a picture";
+    const std::string png = std::string(PngSignature) + "rest of a picture";
     const std::string ie5 = prefix.MakeCache("cache");
     prefix.MakeFile("cache/Content.IE5/A/logo[0]", png);
     prefix.MakeFile("cache/Content.IE5/A/index[0]", "<html></html>");
