@@ -9,7 +9,7 @@ add_executable(bench_browser
   ${CMAKE_CURRENT_SOURCE_DIR}/browser/EntryPreviewTiming.cpp)
 target_include_directories(bench_browser PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(bench_browser PRIVATE glintrove_entry_preview glintrove_catalogue glintrove_picture glintrove_platform
-                      glintrove_firefoxfixture glintrove_simplecachefixture glintrove_contentencoder
+                      glintrove_bench_webcache glintrove_simplecachefixture
                       glintrove_sampleprefix glintrove_pngfixture)
 target_compile_definitions(bench_browser PRIVATE GLINTROVE_CLI="$<TARGET_FILE:glintrove-cli>")
 add_dependencies(bench_browser glintrove-cli)

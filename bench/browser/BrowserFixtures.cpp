@@ -1,9 +1,9 @@
 #include "BrowserFixtures.h"
 
-#include "ContentEncoder.h"
 #include "FirefoxCacheFixture.h"
 #include "PngFixture.h"
 #include "SimpleCacheFixture.h"
+#include "WebCacheBodies.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <tuple>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,31 +37,10 @@ constexpr KindInfo kKindInfo[kKinds] = {
     {"application/json", "json"},
 };
 
-constexpr const char* kEncodingNames[] = {"", "gzip", "br", "zstd"};
-constexpr contentencoder::Wrapping kWrappings[] = {contentencoder::Wrapping::Gzip, contentencoder::Wrapping::Brotli,
-                                                   contentencoder::Wrapping::Zstd};
-
-std::uint32_t NextRandom(std::uint32_t& state)
-{
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-}
-
-Bytes RandomTail(Bytes head, std::size_t size, std::uint32_t seed)
-{
-    while (head.size() < size)
-        head.push_back(static_cast<unsigned char>(NextRandom(seed)));
-    return head;
-}
-
-Bytes Text(const std::string& open, const std::string& repeated, const std::string& close, std::size_t size, int seed)
-{
-    std::string text = open;
-    for (int n = 0; text.size() + close.size() < size; ++n)
-        text += repeated + std::to_string(n * 31 + seed);
-    text += close;
-    return Bytes(text.begin(), text.end());
-}
+using webcache::Encoding;
+using webcache::NextRandom;
+using webcache::RandomTail;
+using webcache::Text;
 
 // Variant v of a kind, before any encoding: sizes from a few hundred bytes to
 // tens of KiB, as on a page.
@@ -94,50 +71,36 @@ Bytes PlainBody(BodyKind kind, int v)
     return {};
 }
 
-// The bodies of the fixture caches, each made once and shared by every entry
-// that uses it: encoding thousands of bodies one by one would take minutes.
-class BodyPool {
-public:
-    const Bytes& Body(BodyKind kind, int variant, int encoding)
-    {
-        const auto key = std::make_tuple(static_cast<int>(kind), variant, encoding);
-        auto found = bodies_.find(key);
-        if (found != bodies_.end())
-            return found->second;
-        Bytes body = PlainBody(kind, variant);
-        if (encoding > 0)
-            body = contentencoder::Encode(kWrappings[encoding - 1], body);
-        return bodies_.emplace(key, std::move(body)).first->second;
-    }
-
-private:
-    std::map<std::tuple<int, int, int>, Bytes> bodies_;
-};
+// The fixture caches' bodies, numbered by kind.
+webcache::BodyPool MakeBodyPool()
+{
+    return webcache::BodyPool([](int kind, int variant) { return PlainBody(static_cast<BodyKind>(kind), variant); });
+}
 
 // Entry i of a fixture cache: a fifth PNG pictures; about a third of the
 // pictures and most text content-encoded, now and then an image too.
 struct EntryPlan {
     BodyKind kind;
     int variant;
-    int encoding;  // index into kEncodingNames
+    Encoding encoding;
 };
 
 EntryPlan PlanOf(int i)
 {
     const auto kind = static_cast<BodyKind>(i % kKinds);
     const int turn = (i / kKinds) % 10;
-    int encoding = 0;
+    Encoding encoding = Encoding::None;
     switch (kind) {
     case BodyKind::Png:
-        encoding = turn == 3 ? 1 : turn == 6 ? 2 : turn == 9 ? 3 : 0;
+        encoding = turn == 3 ? Encoding::Gzip : turn == 6 ? Encoding::Brotli : turn == 9 ? Encoding::Zstd : Encoding::None;
         break;
     case BodyKind::Jpeg:
     case BodyKind::Gif:
-        encoding = turn == 0 ? 1 : 0;
+        encoding = turn == 0 ? Encoding::Gzip : Encoding::None;
         break;
     case BodyKind::Html:
     case BodyKind::Json:
-        encoding = turn < 3 ? 1 : turn < 6 ? 2 : turn < 8 ? 3 : 0;
+        encoding = turn < 3 ? Encoding::Gzip : turn < 6 ? Encoding::Brotli : turn < 8 ? Encoding::Zstd : Encoding::None;
         break;
     }
     return {kind, (i / 50 + i) % kVariants, encoding};
@@ -193,27 +156,21 @@ constexpr Area kAreas[] = {
 
 CacheFixture WriteFirefoxCache(const std::string& cache2Folder, int entries)
 {
-    BodyPool pool;
+    webcache::BodyPool pool = MakeBodyPool();
     CacheFixture fixture{cache2Folder, 0, 0};
-    // Written in batches: the entries of a whole cache would take hundreds of MiB.
-    constexpr int batch = 256;
-    std::vector<firefoxfixture::Entry> pending;
-    for (int i = 0; i < entries; ++i) {
+    const bool written = webcache::WriteFirefoxEntries(cache2Folder, entries, [&](int i) {
         const EntryPlan plan = PlanOf(i);
         firefoxfixture::Entry entry;
         entry.key = firefoxfixture::Key("https://127.0.0.1:8802" + PathOf(i, plan));
-        entry.body = pool.Body(plan.kind, plan.variant, plan.encoding);
+        entry.body = pool.Body(static_cast<int>(plan.kind), plan.variant, plan.encoding);
         entry.responseHead = firefoxfixture::ResponseHead(kKindInfo[static_cast<int>(plan.kind)].contentType,
-                                                          kEncodingNames[plan.encoding]);
+                                                          webcache::EncodingName(plan.encoding));
         entry.lastFetched = 1'797'000'000u + static_cast<std::uint32_t>((i * 7919) % 100'000);
-        pending.push_back(std::move(entry));
-        if (pending.size() == batch || i + 1 == entries) {
-            if (!firefoxfixture::WriteCache(cache2Folder, pending))
-                return {};
-            pending.clear();
-        }
         fixture.pictures += plan.kind == BodyKind::Png;
-    }
+        return entry;
+    });
+    if (!written)
+        return {};
     fixture.entries = entries;
     return fixture;
 }
@@ -225,7 +182,7 @@ CacheFixture WriteSimpleCache(const std::string& folder, int entries)
     // entries are then written one by one and the index listing them last.
     if (!sc::WriteCacheFolder(folder, {}))
         return {};
-    BodyPool pool;
+    webcache::BodyPool pool = MakeBodyPool();
     CacheFixture fixture{folder, 0, 0};
     sc::Index index;
     for (int i = 0; i < entries; ++i) {
@@ -233,10 +190,10 @@ CacheFixture WriteSimpleCache(const std::string& folder, int entries)
         sc::Entry entry;
         const std::string address = "https://example.test" + PathOf(i, plan);
         entry.key = "1/0/_dk_https://example.test https://example.test " + address;
-        entry.body = pool.Body(plan.kind, plan.variant, plan.encoding);
+        entry.body = pool.Body(static_cast<int>(plan.kind), plan.variant, plan.encoding);
         entry.response.headers = {{"Content-Type", kKindInfo[static_cast<int>(plan.kind)].contentType}};
-        if (plan.encoding > 0)
-            entry.response.headers.emplace_back("Content-Encoding", kEncodingNames[plan.encoding]);
+        if (plan.encoding != Encoding::None)
+            entry.response.headers.emplace_back("Content-Encoding", webcache::EncodingName(plan.encoding));
         const std::int64_t seconds = 1'797'000'000 + (i * 7919) % 100'000;
         entry.response.responseTime = sc::ChromiumTime(seconds);
         const Bytes bytes = sc::BuildEntry(entry);

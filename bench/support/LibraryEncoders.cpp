@@ -199,7 +199,7 @@ Bytes EncodeJpeg(const Photo& photo, int quality, bool progressive)
     return Bytes(out.get(), out.get() + sink.size);
 }
 
-Bytes EncodeGif(const Photo& photo)
+Bytes EncodeGif(const Photo& photo, int frames)
 {
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i) {
@@ -211,17 +211,35 @@ Bytes EncodeGif(const Photo& photo)
     Bytes bytes;
     int error = 0;
     GifOutput gif(EGifOpen(&bytes, AppendOutput, &error));
-    if (!map || !gif ||
-        EGifPutScreenDesc(gif.get(), photo.width, photo.height, 8, 0, map.get()) == GIF_ERROR ||
-        EGifPutImageDesc(gif.get(), 0, 0, photo.width, photo.height, false, nullptr) == GIF_ERROR)
+    if (!map || !gif || EGifPutScreenDesc(gif.get(), photo.width, photo.height, 8, 0, map.get()) == GIF_ERROR)
         return {};
-    std::vector<GifPixelType> line(static_cast<std::size_t>(photo.width));
-    for (int y = 0; y < photo.height; ++y) {
-        const std::uint8_t* rgb = photo.Row(y);
-        for (int x = 0; x < photo.width; ++x)
-            line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>(Quantised(rgb + x * 3, kBayer4[y % 4][x % 4]));
-        if (EGifPutLine(gif.get(), line.data(), photo.width) == GIF_ERROR)
+    if (frames > 1) {
+        // NETSCAPE2.0: loop count 0, for ever.
+        const GifByteType loop[] = {1, 0, 0};
+        if (EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+            EGifPutExtensionBlock(gif.get(), 11, "NETSCAPE2.0") == GIF_ERROR ||
+            EGifPutExtensionBlock(gif.get(), sizeof loop, loop) == GIF_ERROR ||
+            EGifPutExtensionTrailer(gif.get()) == GIF_ERROR)
             return {};
+    }
+    std::vector<GifPixelType> line(static_cast<std::size_t>(photo.width));
+    for (int frame = 0; frame < frames; ++frame) {
+        if (frames > 1) {
+            // Graphic control: no disposal, a delay of 10 hundredths, no transparency.
+            const GifByteType control[] = {0, 10, 0, 0};
+            if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, sizeof control, control) == GIF_ERROR)
+                return {};
+        }
+        if (EGifPutImageDesc(gif.get(), 0, 0, photo.width, photo.height, false, nullptr) == GIF_ERROR)
+            return {};
+        for (int y = 0; y < photo.height; ++y) {
+            const std::uint8_t* rgb = photo.Row(y);
+            for (int x = 0; x < photo.width; ++x)
+                line[static_cast<std::size_t>(x)] =
+                    static_cast<GifPixelType>(Quantised(rgb + x * 3, kBayer4[(y + frame) % 4][x % 4]));
+            if (EGifPutLine(gif.get(), line.data(), photo.width) == GIF_ERROR)
+                return {};
+        }
     }
     if (EGifCloseFile(gif.release(), &error) != GIF_OK)
         return {};

@@ -1,5 +1,6 @@
 #pragma once
-// Two decodes of the same bytes timed against each other in turns.
+// Two pieces of work (two decodes of the same bytes, two ways of making a
+// gallery) timed against each other in turns.
 
 #include <functional>
 

@@ -16,9 +16,10 @@ using Bytes = std::vector<unsigned char>;
 // 4:2:0 at the given quality; progressive: libjpeg's usual ten scans.
 Bytes EncodeJpeg(const Photo& photo, int quality, bool progressive);
 
-// One frame on a 256-colour palette (3-3-2 bits), ordered-dithered as a
-// photo saved as GIF is.
-Bytes EncodeGif(const Photo& photo);
+// On a 256-colour palette (3-3-2 bits), ordered-dithered as a photo saved as
+// GIF is. More than one frame: an animation looping for ever, a tenth of a
+// second a frame, each frame the whole picture dithered a step further on.
+Bytes EncodeGif(const Photo& photo, int frames = 1);
 
 // Lossy at the given quality, or lossless; no alpha.
 Bytes EncodeWebp(const Photo& photo, float quality, bool lossless);
