@@ -1,5 +1,5 @@
 // The Qt services the window program installs (tests/ui/main.cpp installs
-// them as ui/main.cpp does): the pointer as Qt's override cursor, and
+// them as ui/main/main.cpp does): the pointer as Qt's override cursor, and
 // DoEvents delivering Qt's pending events.
 
 #include "EventPump.h"
