@@ -4,6 +4,7 @@
 #include "JpegLibrary.h"
 #include "JpegMarkers.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <memory>
@@ -192,14 +193,37 @@ bool ReadRows(Decoder* d, const RowTarget* target)
     return true;
 }
 
-} // namespace
+// A size the picture must at least be decoded at, as shown (after its EXIF
+// orientation); none: its own size.
+struct LeastSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
 
-bool JpegDecoderLoaded(std::string* why)
+// The eighths libjpeg-turbo can scale to while it decodes (1/8 to 8/8): it
+// does so in its inverse DCT, so a smaller scale costs less than the whole.
+constexpr unsigned int ScaleDenominator = 8;
+
+// libjpeg's scaled size of one side: ceil(side * eighths / 8).
+JDIMENSION ScaledSide(JDIMENSION side, unsigned int eighths)
 {
-    return LoadJpeg(why) != nullptr;
+    return static_cast<JDIMENSION>((std::uint64_t{side} * eighths + ScaleDenominator - 1) / ScaleDenominator);
 }
 
-bool DecodeJpeg(Bytes bytes, PictureCanvas& canvas)
+// The fewest eighths whose shown size is at least least in both directions;
+// the whole picture when none is.
+unsigned int EighthsFor(JDIMENSION shownWidth, JDIMENSION shownHeight, const LeastSize& least)
+{
+    for (unsigned int eighths = 1; eighths < ScaleDenominator; ++eighths) {
+        if (ScaledSide(shownWidth, eighths) >= static_cast<std::uint64_t>(std::max(least.width, 0)) &&
+            ScaledSide(shownHeight, eighths) >= static_cast<std::uint64_t>(std::max(least.height, 0)))
+            return eighths;
+    }
+    return ScaleDenominator;
+}
+
+// The decode both entry points share: least none decodes the whole picture.
+bool Decode(Bytes bytes, PictureCanvas& canvas, const std::optional<LeastSize>& least)
 {
     // A stream cut before its first scan's data has nothing to show. One cut
     // later shows what was decoded, as browsers show a partial JPEG: libjpeg
@@ -225,20 +249,32 @@ bool DecodeJpeg(Bytes bytes, PictureCanvas& canvas)
     // out as the bitmap's blue, green, red.
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
 
+    // The refusals look at the whole picture, whatever its scale: a
+    // multi-scan picture's coefficients are held whole at any scale.
     const int orientation = OrientationOf(info);
-    const JDIMENSION shownWidth = SwapsSides(orientation) ? info.image_height : info.image_width;
-    const JDIMENSION shownHeight = SwapsSides(orientation) ? info.image_width : info.image_height;
-    if (!FitsPreviewBudget(shownWidth, shownHeight))
+    const bool swap = SwapsSides(orientation);
+    if (!FitsPreviewBudget(swap ? info.image_height : info.image_width, swap ? info.image_width : info.image_height))
         return false;
     if (decoder.multipleScans && WholeImageCoefficientBytes(info) > MaxCoefficientBytes)
         return false;
 
+    const unsigned int eighths =
+        least ? EighthsFor(swap ? info.image_height : info.image_width, swap ? info.image_width : info.image_height,
+                           *least)
+              : ScaleDenominator;
+    info.scale_num = eighths;
+    info.scale_denom = ScaleDenominator;
+    const JDIMENSION storedWidth = ScaledSide(info.image_width, eighths);
+    const JDIMENSION storedHeight = ScaledSide(info.image_height, eighths);
+
     if (!Start(&decoder))
         return false;
     const int components = cmyk ? Cmyk : Bgr;
-    if (info.output_width != info.image_width || info.output_height != info.image_height ||
+    if (info.output_width != storedWidth || info.output_height != storedHeight ||
         info.output_components != components)
         return false;
+    const JDIMENSION shownWidth = swap ? storedHeight : storedWidth;
+    const JDIMENSION shownHeight = swap ? storedWidth : storedHeight;
     if (!canvas.Begin(static_cast<std::int32_t>(shownWidth), static_cast<std::int32_t>(shownHeight)))
         return false;
 
@@ -259,6 +295,23 @@ bool DecodeJpeg(Bytes bytes, PictureCanvas& canvas)
     // data, a scan too many) is left unread. jpeg_finish_decompress would read
     // on to EOI and fail on a scan too many, which browsers pass over.
     return ReadRows(&decoder, &target);
+}
+
+} // namespace
+
+bool JpegDecoderLoaded(std::string* why)
+{
+    return LoadJpeg(why) != nullptr;
+}
+
+bool DecodeJpeg(Bytes bytes, PictureCanvas& canvas)
+{
+    return Decode(bytes, canvas, std::nullopt);
+}
+
+bool DecodeJpegScaled(Bytes bytes, PictureCanvas& canvas, std::int32_t minWidth, std::int32_t minHeight)
+{
+    return Decode(bytes, canvas, LeastSize{minWidth, minHeight});
 }
 
 std::optional<PictureFacts> ReadJpegFacts(Bytes bytes)
