@@ -49,7 +49,9 @@ bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::i
 {
     if (rop != SRCCOPY)
         return false;
-    SurfaceObjects& r = Objects();
+    // Held through the copy: the two bitmaps are found and read under it, so
+    // that neither can go while its rows are copied.
+    auto [held, r] = Objects();
     const Bitmap* to = r.SurfaceOf(dest);
     const Bitmap* from = r.SurfaceOf(source);
     if (to == nullptr || from == nullptr)
@@ -85,8 +87,11 @@ bool BitBlt(HDC dest, std::int32_t x, std::int32_t y, std::int32_t width, std::i
 
 bool CopyBitmapToRgb32(HBITMAP bitmap, std::uint8_t* dest, std::int64_t stride)
 {
-    const Bitmap* b = Objects().FindBitmap(bitmap);
-    if (b == nullptr || dest == nullptr)
+    if (dest == nullptr)
+        return false;
+    auto [held, r] = Objects();
+    const Bitmap* b = r.FindBitmap(bitmap);
+    if (b == nullptr)
         return false;
     for (std::int64_t y = 0; y < b->height; ++y) {
         const std::uint8_t* src = b->Row(y);
@@ -117,7 +122,7 @@ HBITMAP CreateBitmapFromRgb32(std::int32_t width, std::int32_t height, const std
         return 0;
     for (std::int32_t y = 0; y < b.height; ++y)
         std::memcpy(b.Row(y), pixels + y * stride, static_cast<std::size_t>(b.width) * 4);
-    return Register(std::move(b));
+    return Register(Objects().objects, std::move(b));
 }
 
 } // namespace platform

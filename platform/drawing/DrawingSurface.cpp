@@ -20,15 +20,16 @@ constexpr HWND DesktopWindow = 0x00010010u;
 
 HDC CreateCompatibleDC(HDC hdc)
 {
+    // The default bitmap the new DC starts with, as GDI's is: 1 x 1, made
+    // before the table is locked.
+    Bitmap initial = MakeCompatibleBitmap(1, 1);
+    if (!initial.pixels)
+        return 0;
     try {
-        SurfaceObjects& r = Objects();
+        auto [held, r] = Objects();
         if (hdc != 0 && r.FindDC(hdc) == nullptr)
             return 0;
-        // The default bitmap the new DC starts with, as GDI's is: 1 x 1.
-        Bitmap initial = MakeCompatibleBitmap(1, 1);
-        if (!initial.pixels)
-            return 0;
-        const HBITMAP defaultBitmap = Register(std::move(initial));
+        const HBITMAP defaultBitmap = Register(r, std::move(initial));
         if (defaultBitmap == 0)
             return 0;
         try {
@@ -49,7 +50,9 @@ HDC CreateCompatibleDC(HDC hdc)
 
 bool DeleteDC(HDC hdc)
 {
-    SurfaceObjects& r = Objects();
+    // Its default bitmap's memory is freed once the table is unlocked.
+    decltype(SurfaceObjects::bitmaps)::node_type released;
+    auto [held, r] = Objects();
     DeviceContext* dc = r.FindDC(hdc);
     if (dc == nullptr || dc->screen)
         return false;
@@ -58,7 +61,7 @@ bool DeleteDC(HDC hdc)
         if (Bitmap* b = r.FindBitmap(dc->selected))
             b->selectedInto = 0;
     }
-    r.bitmaps.erase(dc->defaultBitmap);
+    released = r.bitmaps.extract(dc->defaultBitmap);
     r.dcs.erase(hdc);
     return true;
 }
@@ -70,7 +73,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, std::uint32_t usage, s
         *bits = nullptr;
     if (info == nullptr || usage != DIB_RGB_COLORS || section != 0 || offset != 0)
         return 0;
-    if (hdc != 0 && Objects().FindDC(hdc) == nullptr)
+    if (hdc != 0 && Objects().objects.FindDC(hdc) == nullptr)
         return 0;
     const BITMAPINFOHEADER& header = info->bmiHeader;
     if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 || header.biBitCount != 24 ||
@@ -94,7 +97,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, std::uint32_t usage, s
     b.bitsPerPixel = 24;
     b.stride = stride;
     std::uint8_t* const address = b.pixels.get();
-    const HBITMAP h = Register(std::move(b));
+    const HBITMAP h = Register(Objects().objects, std::move(b));
     if (h != 0 && bits != nullptr)
         *bits = address;
     return h;
@@ -102,17 +105,17 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, std::uint32_t usage, s
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, std::int32_t width, std::int32_t height)
 {
-    if (Objects().FindDC(hdc) == nullptr)
+    if (Objects().objects.FindDC(hdc) == nullptr)
         return 0;
     Bitmap b = MakeCompatibleBitmap(width, height);
     if (!b.pixels)
         return 0;
-    return Register(std::move(b));
+    return Register(Objects().objects, std::move(b));
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
 {
-    SurfaceObjects& r = Objects();
+    auto [held, r] = Objects();
     DeviceContext* dc = r.FindDC(hdc);
     Bitmap* b = r.FindBitmap(object);
     if (dc == nullptr || dc->screen || b == nullptr)
@@ -133,19 +136,22 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
 
 bool DeleteObject(HGDIOBJ object)
 {
-    SurfaceObjects& r = Objects();
+    // Its memory is freed once the table is unlocked.
+    decltype(SurfaceObjects::bitmaps)::node_type released;
+    auto [held, r] = Objects();
     const Bitmap* b = r.FindBitmap(object);
     // A DC's default bitmap goes with its DC; a selected one must be
     // selected out first.
     if (b == nullptr || b->ownerDC != 0 || b->selectedInto != 0)
         return false;
-    r.bitmaps.erase(object);
+    released = r.bitmaps.extract(object);
     return true;
 }
 
 std::int32_t GetObjectA(HGDIOBJ object, std::int32_t size, void* out)
 {
-    const Bitmap* b = Objects().FindBitmap(object);
+    auto [held, r] = Objects();
+    const Bitmap* b = r.FindBitmap(object);
     if (b == nullptr)
         return 0;
     constexpr std::int32_t full = sizeof(BITMAP);
@@ -174,7 +180,7 @@ HDC GetDC(HWND window)
     if (window != 0 && window != DesktopWindow)
         return 0;
     try {
-        SurfaceObjects& r = Objects();
+        auto [held, r] = Objects();
         const HDC h = r.NextHandle();
         r.dcs.emplace(h, DeviceContext{true, 0, 0});
         return h;
@@ -185,7 +191,7 @@ HDC GetDC(HWND window)
 
 std::int32_t ReleaseDC(HWND window, HDC hdc)
 {
-    SurfaceObjects& r = Objects();
+    auto [held, r] = Objects();
     const DeviceContext* dc = r.FindDC(hdc);
     if ((window != 0 && window != DesktopWindow) || dc == nullptr || !dc->screen)
         return 0;
@@ -195,17 +201,18 @@ std::int32_t ReleaseDC(HWND window, HDC hdc)
 
 HBITMAP CurrentBitmap(HDC hdc)
 {
-    const DeviceContext* dc = Objects().FindDC(hdc);
+    auto [held, r] = Objects();
+    const DeviceContext* dc = r.FindDC(hdc);
     return dc == nullptr ? 0 : dc->selected;
 }
 
 int LiveObjectCount()
 {
-    const SurfaceObjects& r = Objects();
+    auto [held, r] = Objects();
     return static_cast<int>(std::count_if(r.bitmaps.begin(), r.bitmaps.end(),
                                           [](const auto& entry) { return entry.second.ownerDC == 0; }));
 }
 
-int LiveDCCount() { return static_cast<int>(Objects().dcs.size()); }
+int LiveDCCount() { return static_cast<int>(Objects().objects.dcs.size()); }
 
 } // namespace platform

@@ -73,16 +73,16 @@ Bitmap* SurfaceObjects::SurfaceOf(HDC h)
     return dc == nullptr || dc->screen ? nullptr : FindBitmap(dc->selected);
 }
 
-SurfaceObjects& Objects()
+LockedObjects Objects()
 {
+    static std::mutex mutex;
     static SurfaceObjects objects;
-    return objects;
+    return {std::unique_lock<std::mutex>(mutex), objects};
 }
 
-HBITMAP Register(Bitmap&& bitmap) noexcept
+HBITMAP Register(SurfaceObjects& objects, Bitmap&& bitmap) noexcept
 {
     try {
-        SurfaceObjects& objects = Objects();
         const HANDLE h = objects.NextHandle();
         objects.bitmaps.emplace(h, std::move(bitmap));
         return h;

@@ -2,13 +2,18 @@
 // What the drawing surface's handles name: its bitmaps and device contexts,
 // in one table that hands out the handles. Only the surface's own sources
 // (DrawingSurface.cpp, BlockTransfer.cpp) use this; everyone else holds
-// handles.
+// handles. The table is the process's, as GDI's is, and any thread may make,
+// draw and let go of its own objects at once with the others (thumbnails are
+// made on several): it is reached only through Objects(), under its one
+// mutex. The pixel memory of a DIB section is its owner's and is written
+// without it.
 
 #include "SurfaceTypes.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace platform::surface {
@@ -72,10 +77,20 @@ struct SurfaceObjects {
     Bitmap* SurfaceOf(HDC h);
 };
 
-// The one table of the process, as GDI's handles are process-wide.
-SurfaceObjects& Objects();
+// The table with its mutex held: for as long as `held` lives, and never
+// while anything but the table's own work is done (allocating pixels,
+// filling them, a caller's code).
+struct LockedObjects {
+    std::unique_lock<std::mutex> held;
+    SurfaceObjects& objects;
+};
 
-// Inserts a finished bitmap under a new handle; 0 when the table cannot grow.
-HBITMAP Register(Bitmap&& bitmap) noexcept;
+// The one table of the process, as GDI's handles are process-wide, locked:
+// `auto [held, r] = Objects();`.
+LockedObjects Objects();
+
+// Inserts a finished bitmap under a new handle into the locked table; 0 when
+// the table cannot grow.
+HBITMAP Register(SurfaceObjects& objects, Bitmap&& bitmap) noexcept;
 
 } // namespace platform::surface
