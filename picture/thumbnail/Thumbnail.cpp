@@ -79,7 +79,9 @@ ThumbnailSize FitWithin(std::int64_t width, std::int64_t height, std::int32_t bo
     return {side(width), side(height)};
 }
 
-ThumbnailOutcome MakeThumbnail(Bytes bytes, std::int32_t box)
+namespace {
+
+ThumbnailOutcome Make(Bytes bytes, std::int32_t box)
 {
     ThumbnailOutcome outcome;
     const std::optional<PictureKind> kind = PictureKindOf(bytes, bytes.size());
@@ -119,4 +121,20 @@ ThumbnailOutcome MakeThumbnail(Bytes bytes, std::int32_t box)
     if (!outcome.thumbnail)
         return Refuse(outcome, ThumbnailFailure::Damaged, "Not enough memory to make its thumbnail");
     return outcome;
+}
+
+} // namespace
+
+ThumbnailOutcome MakeThumbnail(Bytes bytes, std::int32_t box)
+{
+    try {
+        return Make(bytes, box);
+    } catch (const std::bad_alloc&) {
+        // Only the outcome's own words can run out of memory: the decoders
+        // report that as a failed decode.
+        ThumbnailOutcome outcome;
+        outcome.failure = ThumbnailFailure::Damaged;
+        outcome.reason = "Out of memory";  // short enough to need no allocation
+        return outcome;
+    }
 }
