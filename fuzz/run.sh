@@ -4,9 +4,9 @@
 # executables that fuzz/*.cmake add; the corpus of target preview is
 # seeded from PngSuite (../shared/pngsuite, when present), those of the other
 # kinds of picture (jpeg, gif, webp, avif, svg, icon, bmp) from the shared
-# sample's pictures of their kind, any from the files in fuzz/seeds/<name>/
-# when that folder exists, and a dictionary
-# fuzz/<name>.dict is used when present.
+# sample's pictures of their kind, that of thumbnail from all of them, any
+# from the files in fuzz/seeds/<name>/ when that folder exists, and a
+# dictionary fuzz/<name>.dict is used when present.
 #
 #   fuzz/run.sh [target] [seconds] [extra libFuzzer options...]
 #   fuzz/run.sh 600            (the preview target, as before)
@@ -38,6 +38,10 @@ declare -A extensions=([jpeg]=jpg [gif]=gif [webp]=webp [avif]=avif [svg]=svg [i
 pictures=$root/../shared/picture-kinds-sample/pictures
 if [ -n "${extensions[$target]:-}" ] && [ -d "$pictures" ]; then
     cp -n "$pictures"/*."${extensions[$target]}" "$corpus"/ 2>/dev/null || true
+fi
+# The thumbnails take every kind: the whole sample.
+if [ "$target" = thumbnail ] && [ -d "$pictures" ]; then
+    cp -n "$pictures"/* "$corpus"/ 2>/dev/null || true
 fi
 if [ -d "$root/fuzz/seeds/$target" ]; then
     cp -n "$root/fuzz/seeds/$target"/* "$corpus"/ 2>/dev/null || true
