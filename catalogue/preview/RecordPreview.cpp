@@ -3,18 +3,14 @@
 #include "PicturePreview.h"
 #include "PictureEntry.h"
 
-#include <vector>
-
-namespace {
-
-std::optional<std::vector<unsigned char>> PictureBytes(const ImageRecord& record)
+std::optional<std::vector<unsigned char>> RecordPictureBytes(const ImageRecord& record, std::string* why)
 {
+    if (why)
+        why->clear();
     if (record.Kind == CacheKind::Wine)
         return ReadPictureFile(record.FullPath);
-    return RecordBodyBytes(record, MaxDecodedBodyBytes);
+    return RecordBodyBytes(record, MaxDecodedBodyBytes, why);
 }
-
-} // namespace
 
 bool PreviewRecord(const ImageRecord& record, platform::PictureBox& box, std::string* why)
 {
@@ -22,13 +18,13 @@ bool PreviewRecord(const ImageRecord& record, platform::PictureBox& box, std::st
         why->clear();
     if (record.Kind == CacheKind::Wine)
         return LoadPicturePreview(record.FullPath, box, platform::LinkPolicy::NoFollow, why);
-    const auto body = RecordBodyBytes(record, MaxDecodedBodyBytes);
+    const auto body = RecordPictureBytes(record);
     return body && LoadPicturePreviewFromMemory(*body, box, why);
 }
 
 std::optional<PictureFacts> RecordPictureFacts(const ImageRecord& record)
 {
-    const auto bytes = PictureBytes(record);
+    const auto bytes = RecordPictureBytes(record);
     return bytes ? ReadPictureFacts(*bytes) : std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class PictureBox;
@@ -19,6 +20,13 @@ class PictureBox;
 // when it cannot be read or decoded; *why then names the package to install
 // when the picture's decoder is missing, and is empty otherwise.
 bool PreviewRecord(const ImageRecord& record, platform::PictureBox& box, std::string* why = nullptr);
+
+// The record's picture whole, as the preview reads it: a Wine cache's file
+// (ReadPictureFile), a browser's entry's decoded body (RecordBodyBytes, at
+// most MaxDecodedBodyBytes). No value when it cannot be read now (the file or
+// entry is gone or changed, or past those limits); *why then says why when
+// the entry's reader can tell, and is emptied otherwise.
+std::optional<std::vector<unsigned char>> RecordPictureBytes(const ImageRecord& record, std::string* why = nullptr);
 
 // What the picture's headers say (kind, size, frames); no value when it
 // cannot be read or is no picture.
