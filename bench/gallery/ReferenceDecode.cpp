@@ -1,8 +1,8 @@
 #include "ReferenceDecode.h"
 
 #include "PictureCanvas.h"
-#include "PictureEntry.h"
 #include "PicturePreview.h"
+#include "RecordPreview.h"
 
 namespace gallerybench {
 
@@ -10,9 +10,7 @@ DecodeTally DecodeEachFully(const std::vector<ImageRecord>& records)
 {
     DecodeTally tally;
     for (const ImageRecord& record : records) {
-        // The fixture is a browser's cache: the preview reads a record's
-        // decoded body, as RecordPreview does.
-        const auto bytes = RecordBodyBytes(record, MaxDecodedBodyBytes);
+        const auto bytes = RecordPictureBytes(record);
         PictureCanvas canvas;
         if (bytes && DecodePicture(record.Picture, *bytes, canvas))
             ++tally.decoded;
