@@ -30,7 +30,5 @@ std::optional<PictureFacts> RecordPictureFacts(const ImageRecord& record)
 
 std::string RecordPictureLine(const ImageRecord& record)
 {
-    if (const auto facts = RecordPictureFacts(record))
-        return DescribePicture(*facts);
-    return "Picture: " + std::string(KindName(record.Picture)) + ", its size cannot be read";
+    return PictureLine(RecordPictureFacts(record), record.Picture);
 }

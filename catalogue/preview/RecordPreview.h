@@ -32,7 +32,5 @@ std::optional<std::vector<unsigned char>> RecordPictureBytes(const ImageRecord& 
 // cannot be read or is no picture.
 std::optional<PictureFacts> RecordPictureFacts(const ImageRecord& record);
 
-// The line Properties and the tooltip show: "Picture: JPEG, 1920 x 1080
-// pixels" (DescribePicture), or, when its headers cannot be read, the
-// record's kind and "its size cannot be read".
+// The line Properties shows (PictureLine of its facts).
 std::string RecordPictureLine(const ImageRecord& record);

@@ -9,3 +9,10 @@ std::string DescribePicture(const PictureFacts& facts)
         text += ", " + std::to_string(facts.frames) + (facts.kind == PictureKind::Ico ? " images" : " frames");
     return text;
 }
+
+std::string PictureLine(const std::optional<PictureFacts>& facts, PictureKind kind)
+{
+    if (facts)
+        return DescribePicture(*facts);
+    return "Picture: " + std::string(KindName(kind)) + ", its size cannot be read";
+}

@@ -5,6 +5,7 @@
 #include "PictureKind.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct PictureFacts {
@@ -17,3 +18,8 @@ struct PictureFacts {
 // "Picture: JPEG, 1920 x 1080 pixels"; an animation adds ", 3 frames" and an
 // icon of several images ", 3 images".
 std::string DescribePicture(const PictureFacts& facts);
+
+// The line Properties and the tooltip show: DescribePicture when the headers
+// could be read, else "Picture: JPEG, its size cannot be read" with the kind
+// the search found.
+std::string PictureLine(const std::optional<PictureFacts>& facts, PictureKind kind);
