@@ -9,8 +9,10 @@ add_executable(ui_tests
   ${CMAKE_CURRENT_LIST_DIR}/ui/FitFontTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/QtServicesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui/CacheMenuTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui/PicturesMenuTest.cpp)
-target_include_directories(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ui)
+  ${CMAKE_CURRENT_LIST_DIR}/ui/PicturesMenuTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui/gallery/GalleryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui/gallery/ToolTipPictureTest.cpp)
+target_include_directories(ui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ui ${CMAKE_CURRENT_LIST_DIR}/ui/gallery)
 target_link_libraries(ui_tests PRIVATE glintrove_ui glintrove_test_support glintrove_pngfixture
                       glintrove_urlcachefixture glintrove_firefoxfixture glintrove_simplecachefixture Qt6::Test
                       GTest::gtest)

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -84,8 +85,9 @@ TEST_F(PicturesMenuTest, PngAloneAtFirstAndTheTickedKindsAreSearched)
 {
     MainForm form;
     const QList<QAction*> bar = Child<QMenuBar>(form, "MenuBar").actions();
-    ASSERT_EQ(bar.size(), 2);
+    ASSERT_EQ(bar.size(), 3);
     EXPECT_EQ(bar[1]->text(), "&Pictures");
+    EXPECT_EQ(bar[2]->text(), "&View");
     EXPECT_EQ(Items(form), (QStringList{"*PNG", "JPEG", "GIF", "WebP", "AVIF", "SVG", "Icons and bitmaps", "-",
                                         "All kinds"}));
     EXPECT_EQ(Listed(form), (QStringList{"logo.png"}));
@@ -145,12 +147,17 @@ TEST_F(PicturesMenuTest, PropertiesAndTheTooltipSayWhatThePictureIs)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].prompt.ends_with("\rPicture: JPEG, 7 x 5 pixels\r")) << boxes.shown[0].prompt;
 
-    // The tooltip gets the same line under the address the first time it shows, once.
-    for (int time = 0; time < 2; ++time) {
+    // The tooltip gets the same line under the address once its picture has
+    // been looked at, once however often it shows.
+    const auto hover = [&list] {
         const QPoint at = list.visualItemRect(list.item(1)).center();
         QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
         QApplication::sendEvent(list.viewport(), &help);
-    }
+    };
+    hover();
+    ASSERT_TRUE(QTest::qWaitFor([&list] { return list.item(1)->toolTip().contains("Picture:"); }, 10000));
+    hover();
+    QTest::qWait(50);
     EXPECT_EQ(list.item(1)->toolTip().toStdString(), "http://pics.test/photo.jpeg\nimage/jpeg\nPicture: JPEG, 7 x 5 pixels");
     EXPECT_EQ(list.item(0)->toolTip().toStdString(), "http://pics.test/logo.png\nimage/png");
 }

@@ -4,6 +4,7 @@
 #include "ChosenCacheSearch.h"
 #include "DirForm.h"
 #include "EventPump.h"
+#include "FileTimes.h"
 #include "FitFont.h"
 #include "InfoForm.h"
 #include "MachineCaches.h"
@@ -14,6 +15,7 @@
 #include "PicturePreview.h"
 #include "RecordPreview.h"
 #include "QtPictures.h"
+#include "ThumbnailImage.h"
 #include "Twips.h"
 #include "UtcDate.h"
 #include "WineCacheLocation.h"
@@ -22,6 +24,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
@@ -77,6 +80,14 @@ MainForm::MainForm(QWidget* parent)
     MenuBar.setObjectName(QStringLiteral("MenuBar"));
     MenuBar.addMenu(&CacheMenu_);
     MenuBar.addMenu(&PicturesMenu_);
+    ViewMenu_.setObjectName(QStringLiteral("ViewMenu"));
+    QAction* galleryAction = ViewMenu_.addAction(QStringLiteral("&Gallery"));
+    galleryAction->setObjectName(QStringLiteral("GalleryAction"));
+    galleryAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    // The shortcut works wherever the focus is in this window.
+    addAction(galleryAction);
+    connect(galleryAction, &QAction::triggered, this, &MainForm::GalleryAction_Triggered);
+    MenuBar.addMenu(&ViewMenu_);
     const int width = ui::Pixels(5550);
     const int clientHeight = ui::Pixels(3285);
     const int barHeight = MenuBar.sizeHint().height();
@@ -163,8 +174,17 @@ MainForm::MainForm(QWidget* parent)
     connect(&AboutButton, &QPushButton::clicked, this, &MainForm::AboutButton_Click);
     connect(&ImageList, &CheckListBox::Click, this, &MainForm::ImageList_Click);
     ImageList.viewport()->installEventFilter(this);
+    ImageList.installEventFilter(this);
 
     Form_Load();
+}
+
+MainForm::~MainForm()
+{
+    // The list outlives the tooltip as members go: it must not tell this
+    // window of its focus leaving while it is torn down.
+    ImageList.removeEventFilter(this);
+    ImageList.viewport()->removeEventFilter(this);
 }
 
 std::string MainForm::DoneText(std::int16_t imageCount)
@@ -240,25 +260,135 @@ void MainForm::keyPressEvent(QKeyEvent* event)
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ImageList.viewport() && event->type() == QEvent::ToolTip) {
-        // Read when first shown rather than at the search, which would read
-        // every picture found: the list item's tooltip then shows it.
-        const auto* help = static_cast<QHelpEvent*>(event);
-        QListWidgetItem* item = ImageList.itemAt(help->pos());
-        const int row = item ? ImageList.row(item) : -1;
-        const int slot = row + 1;
-        if (row >= 0 && static_cast<std::size_t>(row) < pictureLineShown_.size() && !pictureLineShown_[row] &&
-            MAinModule::IsValidSlot(slot) && slot <= MAinModule::ImageCount) {
-            pictureLineShown_[static_cast<std::size_t>(row)] = true;
-            const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
-            QString text = item->toolTip();
-            if (!text.isEmpty())
-                text += QStringLiteral("\n");
-            text += QString::fromStdString(RecordPictureLine(record));
-            item->setToolTip(text);
+    if (watched == ImageList.viewport()) {
+        switch (event->type()) {
+        case QEvent::ToolTip: {
+            // Ours, not Qt's: it shows the text at once and the picture when made.
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const QListWidgetItem* item = ImageList.itemAt(help->pos());
+            if (item)
+                ShowToolTip(ImageList.row(item), help->globalPos());
+            else
+                pictureTip_.HideTip();
+            return true;
         }
+        case QEvent::MouseMove: {
+            const QListWidgetItem* item = ImageList.itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (!item || ImageList.row(item) != pictureTip_.Position())
+                pictureTip_.HideTip();
+            break;
+        }
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            pictureTip_.HideTip();
+            break;
+        default:
+            break;
+        }
+    } else if (watched == &ImageList && (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusOut)) {
+        pictureTip_.HideTip();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QString MainForm::ListToolTip(int position) const
+{
+    const QListWidgetItem* item = ImageList.item(position);
+    return item ? item->toolTip() : QString();
+}
+
+void MainForm::ShowToolTip(int position, const QPoint& globalPos)
+{
+    const int slot = position + 1;
+    if (position < 0 || !MAinModule::IsValidSlot(slot) || slot > MAinModule::ImageCount) {
+        pictureTip_.HideTip();
+        return;
+    }
+    if (const ThumbnailOutcome* made = tipPictures_.Find(position)) {
+        pictureTip_.ShowFor(position, globalPos, ListToolTip(position),
+                            made->thumbnail ? ThumbnailImage(*made->thumbnail) : QImage());
+        return;
+    }
+    // The text now; the picture and its line when the background has made them.
+    pictureTip_.ShowFor(position, globalPos, ListToolTip(position));
+    Thumbnails().Request(position, ToolTipPictureSide, true);
+}
+
+void MainForm::Thumbnail_Arrived(int position, std::int32_t box, const ThumbnailOutcome& outcome)
+{
+    if (box != ToolTipPictureSide || position < 0)
+        return;
+    const auto at = static_cast<std::size_t>(position);
+    QListWidgetItem* item = ImageList.item(position);
+    if (item && at < pictureLineShown_.size() && !pictureLineShown_[at]) {
+        pictureLineShown_[at] = true;
+        QString text = item->toolTip();
+        if (!text.isEmpty())
+            text += QStringLiteral("\n");
+        text += QString::fromStdString(PictureLine(outcome.facts, outcome.kind));
+        item->setToolTip(text);
+    }
+    pictureTip_.SetText(position, ListToolTip(position));
+    if (outcome.thumbnail)
+        pictureTip_.SetPicture(position, ThumbnailImage(*outcome.thumbnail));
+    tipPictures_.Put(position, outcome);
+}
+
+ThumbnailInbox& MainForm::Thumbnails()
+{
+    if (!thumbnails_) {
+        thumbnails_ = std::make_unique<ThumbnailInbox>(this);
+        connect(thumbnails_.get(), &ThumbnailInbox::Arrived, this, &MainForm::Thumbnail_Arrived);
+        thumbnails_->Reset(FoundRecords());
+    }
+    return *thumbnails_;
+}
+
+GalleryWindow& MainForm::Gallery()
+{
+    if (!gallery_) {
+        gallery_ = std::make_unique<GalleryWindow>(ImageList, Thumbnails(), this);
+        connect(gallery_.get(), &GalleryWindow::EntryChosen, this, [this](int position) {
+            if (position < 0 || position >= ImageList.count())
+                return;
+            ImageList.setCurrentRow(position);
+            ImageList_Click();
+        });
+        gallery_->Follow(GalleryEntries());
+    }
+    return *gallery_;
+}
+
+void MainForm::GalleryAction_Triggered()
+{
+    GalleryWindow& gallery = Gallery();
+    gallery.show();
+    gallery.raise();
+    gallery.activateWindow();
+}
+
+std::vector<ImageRecord> MainForm::FoundRecords()
+{
+    std::vector<ImageRecord> records;
+    for (std::int16_t slot = 1; slot <= MAinModule::ImageCount && MAinModule::IsValidSlot(slot); ++slot)
+        records.push_back(MAinModule::ImageRecords[static_cast<std::size_t>(slot)]);
+    return records;
+}
+
+std::vector<GalleryEntry> MainForm::GalleryEntries() const
+{
+    std::vector<GalleryEntry> entries;
+    const int count = std::min<int>(ImageList.count(), MAinModule::ImageCount);
+    for (int position = 0; position < count; ++position) {
+        const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(position) + 1];
+        // A browser says when it last used an entry; a Wine cache's file was written when fetched.
+        const std::int64_t newest = record.LastUsedMicros != 0
+                                        ? record.LastUsedMicros
+                                        : platform::ModificationTimeMicros(record.FullPath).value_or(0);
+        entries.push_back({ImageList.item(position)->text(), ListToolTip(position), record.Picture, newest});
+    }
+    return entries;
 }
 
 void MainForm::Form_Load()
@@ -297,6 +427,13 @@ void MainForm::SearchButton_Click()
                                                         : ToolTipText(record));
     }
     platform::SetMousePointer(platform::vbDefault);
+    // What the tooltip and the gallery showed belongs to the last search.
+    pictureTip_.HideTip();
+    tipPictures_.Clear();
+    if (thumbnails_)
+        thumbnails_->Reset(FoundRecords());
+    if (gallery_)
+        gallery_->Follow(GalleryEntries());
     PropertiesButton.setEnabled(true);
     SaveButton.setEnabled(true);
     PreviewButton.setEnabled(true);

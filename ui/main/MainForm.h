@@ -8,8 +8,12 @@
 #include "CheckListBox.h"
 #include "FileList.h"
 #include "FolderList.h"
+#include "GalleryWindow.h"
+#include "PictureToolTip.h"
 #include "PicturesMenu.h"
 #include "PreviewWidget.h"
+#include "ThumbnailCache.h"
+#include "ThumbnailInbox.h"
 #include "UrlCacheIndex.h"
 
 #include <QCheckBox>
@@ -19,6 +23,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,7 @@ struct ImageRecord;
 class MainForm : public QWidget {
 public:
     explicit MainForm(QWidget* parent = nullptr);
+    ~MainForm() override;
 
     // The status line after a search: "Done,12 images found!".
     static std::string DoneText(std::int16_t imageCount);
@@ -48,9 +54,19 @@ public:
     CacheMenu& Caches() { return CacheMenu_; }
     PicturesMenu& Pictures() { return PicturesMenu_; }
 
+    // The gallery (View, Gallery): made the first time it is asked for.
+    GalleryWindow& Gallery();
+    // Where the thumbnails of the tooltip and the gallery are made: started
+    // the first time one is needed.
+    ThumbnailInbox& Thumbnails();
+    // The list's tooltip, with its entry's picture.
+    const PictureToolTip& PictureTip() const { return pictureTip_; }
+    // The side of the square the tooltip's picture is fitted into.
+    static constexpr std::int32_t ToolTipPictureSide = 160;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // A list entry's tooltip gets its picture's line the first time it shows.
+    // A list entry's tooltip shows its picture, and its picture's line, when made.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The first time, says that a remembered cache cannot be found now.
     void showEvent(QShowEvent* event) override;
@@ -63,12 +79,21 @@ private:
     void ImageList_Click();
     void SaveButton_Click();
     void AboutButton_Click();
+    void GalleryAction_Triggered();
+
+    // The records the last search found, position i slot i + 1.
+    static std::vector<ImageRecord> FoundRecords();
+    std::vector<GalleryEntry> GalleryEntries() const;
+    QString ListToolTip(int position) const;
+    void ShowToolTip(int position, const QPoint& globalPos);
+    void Thumbnail_Arrived(int position, std::int32_t box, const ThumbnailOutcome& outcome);
 
     // The menu bar on top; below it the client area, which has the size and
     // the background the window had without a menu, and holds the controls.
     QMenuBar MenuBar{this};
     CacheMenu CacheMenu_{this};
     PicturesMenu PicturesMenu_{this};
+    QMenu ViewMenu_{QStringLiteral("&View"), this};
     BackgroundArea Client{QStringLiteral(":/images/MainForm.jpg"), this};
 
     // The controls in the order the window creates them; later ones lie on
@@ -93,4 +118,9 @@ private:
     // The list positions whose tooltip has its picture's line, since the search.
     std::vector<bool> pictureLineShown_;
     bool missingTold_ = false;
+    PictureToolTip pictureTip_{this};
+    // The tooltip's pictures of this search.
+    ThumbnailCache tipPictures_;
+    std::unique_ptr<ThumbnailInbox> thumbnails_;
+    std::unique_ptr<GalleryWindow> gallery_;
 };
