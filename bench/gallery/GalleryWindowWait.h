@@ -1,12 +1,11 @@
 #pragma once
 // Figure 3 of bench_gallery, built with the window program only
 // (GLINTROVE_BENCH_GUI): the longest the gallery window keeps input waiting
-// while it fills with the records' thumbnails.
-//
-// PLACE FOR THE WINDOW'S FIGURE: GalleryWindowWait.cpp holds a stand-in that
-// says it is not measured yet; the measure itself (a gallery window over these
-// records, the longest wait of its event loop while the queue fills it,
-// against a target) replaces it there.
+// while it fills with the records' thumbnails. A timer asks the event loop
+// for a turn every 2 ms while the window fills and a page is scrolled on
+// every 150 ms; the longest gap between two turns, less the 2 ms, is the
+// longest any input would have waited. Headless (offscreen unless
+// QT_QPA_PLATFORM says otherwise), with settings of its own.
 
 #include "MAinModule.h"
 
@@ -14,8 +13,8 @@
 
 namespace gallerybench {
 
-// Prints figure 3. Returns +1 when its target was met, -1 when missed, 0
-// when it was not measured.
+// Prints figure 3 (the worst of three rounds against 50 ms). Returns +1 when
+// its target was met, -1 when missed.
 int WindowWaitFigure(const std::vector<ImageRecord>& records);
 
 } // namespace gallerybench
