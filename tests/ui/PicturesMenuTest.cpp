@@ -4,11 +4,10 @@
 
 #include "CheckListBox.h"
 #include "FirefoxCacheFixture.h"
+#include "FirefoxHomeFixture.h"
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "PngFixture.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
 #include "UiTestSupport.h"
 
 #include <QAction>
@@ -36,11 +35,11 @@ std::vector<unsigned char> JpegHeader()
             0x03, 0x11, 0x00, 0x3F, 0x00, 0x00, 0xFF, 0xD9};
 }
 
-class PicturesMenuTest : public ::testing::Test {
+class PicturesMenuTest : public uitest::FirefoxHomeFixture {
 protected:
     void SetUp() override
     {
-        QSettings(QSettings::IniFormat, QSettings::UserScope, "glintrove", "glintrove").clear();
+        FirefoxHomeFixture::SetUp();
         firefoxfixture::Entry png;
         png.key = firefoxfixture::Key("http://pics.test/logo.png");
         png.body = pngfixture::Encode({.width = 7, .height = 5, .seed = 3});
@@ -72,13 +71,6 @@ protected:
             names << list.item(row)->text();
         return names;
     }
-
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxService installed{boxes};
-    testsupport::TempDir home;
-    testsupport::ScopedEnv homeSet{"HOME", home.Path()};
-    testsupport::ScopedEnv noPrefix{"WINEPREFIX", home.Path() + "/no-prefix"};
-    std::string firefox = home.Path() + "/.cache/mozilla/firefox/x1y2z3.default/cache2";
 };
 
 TEST_F(PicturesMenuTest, PngAloneAtFirstAndTheTickedKindsAreSearched)

@@ -1,17 +1,14 @@
 #pragma once
-// A main window over a Firefox cache of pictures of several sizes, kinds and
-// times, one of them damaged, searched for every kind; its settings cleared
-// and its message boxes recorded.
+// A main window over a Firefox cache of pictures of several sizes and times,
+// one of them damaged, searched for every kind.
 
 #include "CheckListBox.h"
 #include "FirefoxCacheFixture.h"
+#include "FirefoxHomeFixture.h"
 #include "GalleryWindow.h"
 #include "MAinModule.h"
 #include "MainForm.h"
-#include "MessageBox.h"
 #include "PngFixture.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
 #include "UiTestSupport.h"
 
 #include <QAction>
@@ -46,11 +43,11 @@ inline const std::vector<GalleryPicture>& GalleryPictures()
     return pictures;
 }
 
-class GalleryFixture : public ::testing::Test {
+class GalleryFixture : public FirefoxHomeFixture {
 protected:
     void SetUp() override
     {
-        QSettings(QSettings::IniFormat, QSettings::UserScope, "glintrove", "glintrove").clear();
+        FirefoxHomeFixture::SetUp();
         std::vector<firefoxfixture::Entry> entries;
         std::uint32_t seed = 1;
         for (const GalleryPicture& picture : GalleryPictures()) {
@@ -108,12 +105,14 @@ protected:
         return positions;
     }
 
-    platform::RecordingMessageBox boxes;
-    platform::ScopedMessageBoxService installed{boxes};
-    testsupport::TempDir home;
-    testsupport::ScopedEnv homeSet{"HOME", home.Path()};
-    testsupport::ScopedEnv noPrefix{"WINEPREFIX", home.Path() + "/no-prefix"};
-    std::string firefox = home.Path() + "/.cache/mozilla/firefox/x1y2z3.default/cache2";
+    // The list position of the entry the list names name; -1 when none.
+    static int Row(CheckListBox& list, const QString& name)
+    {
+        for (int row = 0; row < list.count(); ++row)
+            if (list.item(row)->text() == name)
+                return row;
+        return -1;
+    }
 };
 
 } // namespace uitest

@@ -29,12 +29,10 @@ protected:
     // The list position of the entry the list names name.
     static int At(MainForm& form, const QString& name)
     {
-        auto& list = List(form);
-        for (int row = 0; row < list.count(); ++row)
-            if (list.item(row)->text() == name)
-                return row;
-        ADD_FAILURE() << "no entry " << name.toStdString();
-        return -1;
+        const int row = Row(List(form), name);
+        if (row < 0)
+            ADD_FAILURE() << "no entry " << name.toStdString();
+        return row;
     }
 
     static std::vector<int> Positions(MainForm& form, const QStringList& names)

@@ -22,14 +22,6 @@ protected:
         QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
         QApplication::sendEvent(list.viewport(), &help);
     }
-
-    static int Row(CheckListBox& list, const QString& name)
-    {
-        for (int row = 0; row < list.count(); ++row)
-            if (list.item(row)->text() == name)
-                return row;
-        return -1;
-    }
 };
 
 TEST_F(ToolTipPictureTest, ShowsTheTextAtOnceAndThePictureWhenMade)
