@@ -12,21 +12,7 @@
 
 namespace {
 
-constexpr const char* kOutOfMemory = "Not enough memory to draw it";
 constexpr const char* kMakerFailed = "It could not be drawn";
-
-ThumbnailOutcome Failure(PictureKind kind, const char* reason) noexcept
-{
-    ThumbnailOutcome outcome;
-    outcome.kind = kind;
-    outcome.failure = ThumbnailFailure::Damaged;
-    try {
-        outcome.reason = reason;
-    } catch (const std::bad_alloc&) {
-        // Out of memory even for the line: the failure itself still tells.
-    }
-    return outcome;
-}
 
 } // namespace
 
@@ -169,7 +155,7 @@ void ThumbnailQueue::Work()
         }
         lock.unlock();
 
-        Deliver(set, job, record ? Make(*record, job.box) : Failure(kind, kOutOfMemory));
+        Deliver(set, job, record ? Make(*record, job.box) : FailedThumbnail(kind, ThumbnailOutOfMemory));
         record.reset();
 
         lock.lock();
@@ -183,9 +169,9 @@ ThumbnailOutcome ThumbnailQueue::Make(const ImageRecord& record, std::int32_t bo
     try {
         return make_(record, box);
     } catch (const std::bad_alloc&) {
-        return Failure(record.Picture, kOutOfMemory);
+        return FailedThumbnail(record.Picture, ThumbnailOutOfMemory);
     } catch (...) {
-        return Failure(record.Picture, kMakerFailed);
+        return FailedThumbnail(record.Picture, kMakerFailed);
     }
 }
 

@@ -20,7 +20,7 @@ using Bytes = std::span<const unsigned char>;
 
 constexpr std::size_t Bgr = 3;
 
-ThumbnailOutcome& Refuse(ThumbnailOutcome& outcome, ThumbnailFailure failure, std::string reason)
+ThumbnailOutcome& Failed(ThumbnailOutcome& outcome, ThumbnailFailure failure, std::string reason)
 {
     outcome.failure = failure;
     // A tooltip's one line: a library's message may carry line breaks.
@@ -86,7 +86,7 @@ ThumbnailOutcome Make(Bytes bytes, std::int32_t box)
     ThumbnailOutcome outcome;
     const std::optional<PictureKind> kind = PictureKindOf(bytes, bytes.size());
     if (!kind)
-        return Refuse(outcome, ThumbnailFailure::NotPicture, "Not a picture of a kind Glintrove reads");
+        return Failed(outcome, ThumbnailFailure::NotPicture, "Not a picture of a kind Glintrove reads");
     outcome.kind = *kind;
     const std::string name = KindText(*kind);
 
@@ -96,19 +96,19 @@ ThumbnailOutcome Make(Bytes bytes, std::int32_t box)
     outcome.facts = ReadPictureFacts(bytes);
     const bool sized = outcome.facts && outcome.facts->width > 0 && outcome.facts->height > 0;
     if (sized && !FitsPreviewBudget(outcome.facts->width, outcome.facts->height))
-        return Refuse(outcome, ThumbnailFailure::TooLarge,
+        return Failed(outcome, ThumbnailFailure::TooLarge,
                       "Too large to show: " + std::to_string(outcome.facts->width) + " x " +
                           std::to_string(outcome.facts->height) + " pixels");
     std::string why;
     if (!PictureDecoderLoaded(*kind, &why))
-        return Refuse(outcome, ThumbnailFailure::DecoderMissing,
+        return Failed(outcome, ThumbnailFailure::DecoderMissing,
                       why.empty() ? "No " + name + " decoder can be loaded" : why);
     if (!sized)
-        return Refuse(outcome, ThumbnailFailure::Damaged, "Damaged " + name + ": its headers cannot be read");
+        return Failed(outcome, ThumbnailFailure::Damaged, "Damaged " + name + ": its headers cannot be read");
 
     const ThumbnailSize size = FitWithin(outcome.facts->width, outcome.facts->height, box);
     if (size.width < 1)
-        return Refuse(outcome, ThumbnailFailure::Damaged, "No room to draw it in");
+        return Failed(outcome, ThumbnailFailure::Damaged, "No room to draw it in");
 
     PictureCanvas canvas;
     // A JPEG is decoded at the smallest scale that still covers the thumbnail:
@@ -116,14 +116,27 @@ ThumbnailOutcome Make(Bytes bytes, std::int32_t box)
     const bool decoded = *kind == PictureKind::Jpeg ? DecodeJpegScaled(bytes, canvas, size.width, size.height)
                                                      : DecodePicture(*kind, bytes, canvas);
     if (!decoded)
-        return Refuse(outcome, ThumbnailFailure::Damaged, "Damaged " + name + ": its pixels cannot be decoded");
+        return Failed(outcome, ThumbnailFailure::Damaged, "Damaged " + name + ": its pixels cannot be decoded");
     outcome.thumbnail = Reduce(canvas.TakeBitmap(), size);
     if (!outcome.thumbnail)
-        return Refuse(outcome, ThumbnailFailure::Damaged, "Not enough memory to make its thumbnail");
+        return Failed(outcome, ThumbnailFailure::Damaged, ThumbnailOutOfMemory);
     return outcome;
 }
 
 } // namespace
+
+ThumbnailOutcome FailedThumbnail(PictureKind kind, const char* reason) noexcept
+{
+    ThumbnailOutcome outcome;
+    outcome.kind = kind;
+    outcome.failure = ThumbnailFailure::Damaged;
+    try {
+        outcome.reason = reason;
+    } catch (const std::bad_alloc&) {
+        // Not even for the line: the failure itself still tells.
+    }
+    return outcome;
+}
 
 ThumbnailOutcome MakeThumbnail(Bytes bytes, std::int32_t box)
 {
@@ -132,9 +145,6 @@ ThumbnailOutcome MakeThumbnail(Bytes bytes, std::int32_t box)
     } catch (const std::bad_alloc&) {
         // Only the outcome's own words can run out of memory: the decoders
         // report that as a failed decode.
-        ThumbnailOutcome outcome;
-        outcome.failure = ThumbnailFailure::Damaged;
-        outcome.reason = "Out of memory";  // short enough to need no allocation
-        return outcome;
+        return FailedThumbnail(PictureKind::Png, ThumbnailOutOfMemory);
     }
 }

@@ -50,6 +50,9 @@ enum class ThumbnailFailure : std::uint8_t {
     Damaged,        // its headers or its pixels cannot be decoded
 };
 
+// What a thumbnail that ran out of memory says, wherever it ran out.
+inline constexpr const char* ThumbnailOutOfMemory = "Not enough memory to draw it";
+
 struct ThumbnailOutcome {
     std::optional<Thumbnail> thumbnail;  // set when made
     PictureKind kind = PictureKind::Png; // told by content; the record's kind when unreadable
@@ -57,6 +60,10 @@ struct ThumbnailOutcome {
     ThumbnailFailure failure = ThumbnailFailure::None;
     std::string reason;                  // one line for the user when not made; empty when made
 };
+
+// A Damaged outcome of kind with reason, made even when memory has run out
+// (the reason is then left empty).
+ThumbnailOutcome FailedThumbnail(PictureKind kind, const char* reason) noexcept;
 
 // Makes the thumbnail of the picture in bytes (its kind told by its content)
 // to fit a box x box square (FitWithin). Never throws; memory and time as

@@ -55,6 +55,20 @@ private:
     std::vector<std::string> made_;
 };
 
+// A queue of one thread whose first job waits at first until it is opened.
+struct HeldAtFirstJob {
+    Gate first;
+    bool passed = false;
+    Deliveries deliveries;
+    MadeLog log;
+    ThumbnailQueue queue{deliveries.Sink(), 1, log.Maker([this](const ImageRecord&) {
+                             if (!std::exchange(passed, true))
+                                 first.Pass();
+                         })};
+
+    std::tuple<Gate&, Deliveries&, MadeLog&, ThumbnailQueue&> Parts() { return {first, deliveries, log, queue}; }
+};
+
 std::vector<std::string> Order(const std::vector<Delivered>& seen)
 {
     std::vector<std::string> order;
@@ -118,14 +132,8 @@ TEST(ThumbnailQueueTest, EveryRequestIsDeliveredOnceAcrossThreads)
 // add nothing; asked again once made, nothing is made again.
 TEST(ThumbnailQueueTest, UrgentThenPreferredThenAsAsked)
 {
-    Gate first;
-    bool held = false;
-    Deliveries deliveries;
-    MadeLog log;
-    ThumbnailQueue queue(deliveries.Sink(), 1, log.Maker([&](const ImageRecord&) {
-                             if (!std::exchange(held, true))
-                                 first.Pass();
-                         }));
+    HeldAtFirstJob held;
+    auto [first, deliveries, log, queue] = held.Parts();
     queue.Request(0, 128);  // no records yet
     queue.Reset(NamedRecords(10));
     queue.Request(0, 128);
@@ -164,14 +172,8 @@ TEST(ThumbnailQueueTest, UrgentThenPreferredThenAsAsked)
 // set asks afresh, from its own records.
 TEST(ThumbnailQueueTest, ResetDropsTheOldSet)
 {
-    Gate first;
-    bool held = false;
-    Deliveries deliveries;
-    MadeLog log;
-    ThumbnailQueue queue(deliveries.Sink(), 1, log.Maker([&](const ImageRecord&) {
-                             if (!std::exchange(held, true))
-                                 first.Pass();
-                         }));
+    HeldAtFirstJob held;
+    auto [first, deliveries, log, queue] = held.Parts();
     const std::uint64_t old = queue.Reset(NamedRecords(3, "old"));
     for (int i = 0; i < 3; ++i)
         queue.Request(i, 128);
