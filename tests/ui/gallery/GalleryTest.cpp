@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
@@ -281,6 +282,46 @@ TEST_F(GalleryTest, RemembersItsSizePlaceAndChoices)
     EXPECT_EQ(gallery.geometry().size(), placed.size());
     EXPECT_EQ(gallery.Filter().Order(), GalleryOrder::Newest);
     EXPECT_EQ(gallery.Filter().MinimumSide(), 32u);
+}
+
+// Pictures that claim vast sizes are refused from their headers: plain tiles
+// that say so, soon, and the window answers meanwhile.
+TEST_F(GalleryTest, PicturesThatClaimVastSizesAreRefusedFromTheirHeaders)
+{
+    std::filesystem::remove_all(firefox);
+    std::vector<firefoxfixture::Entry> entries(3);
+    // A GIF screen of 65,535 x 65,535 with a 1 x 1 frame.
+    entries[0].key = firefoxfixture::Key("http://pics.test/vast.gif");
+    entries[0].body = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, ',', 0, 0, 0, 0,
+                       1, 0, 1, 0, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, ';'};
+    entries[0].responseHead = firefoxfixture::ResponseHead("image/gif");
+    // A PNG whose header says 100,000 x 100,000 (its size read by hand, its CRC not looked at).
+    entries[1].key = firefoxfixture::Key("http://pics.test/vast.png");
+    entries[1].body = pngfixture::Encode({.width = 2, .height = 2});
+    for (std::size_t at : {16u, 20u}) {
+        const unsigned char side[4] = {0x00, 0x01, 0x86, 0xA0};
+        std::copy(std::begin(side), std::end(side), entries[1].body.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    // An SVG a million pixels wide.
+    entries[2].key = firefoxfixture::Key("http://pics.test/vast.svg");
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000000" height="1000000"><rect width="10" height="10"/></svg>)";
+    entries[2].body.assign(svg.begin(), svg.end());
+    entries[2].responseHead = firefoxfixture::ResponseHead("image/svg+xml");
+    ASSERT_TRUE(firefoxfixture::WriteCache(firefox, entries));
+
+    MainForm form;
+    Child<QAction>(form, "AllKinds").trigger();
+    Child<QPushButton>(form, "SearchButton").click();
+    ASSERT_EQ(List(form).count(), 3);
+    QElapsedTimer clock;
+    clock.start();
+    GalleryWindow& gallery = OpenGallery(form);
+    EXPECT_LT(clock.elapsed(), 5000);
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex cell = gallery.Model().index(row);
+        EXPECT_EQ(cell.data(GalleryModel::StateRole).toInt(), static_cast<int>(GalleryModel::CellState::Failed));
+        EXPECT_TRUE(cell.data(Qt::ToolTipRole).toString().contains(": Too large to show: ")) << cell.data(Qt::ToolTipRole).toString().toStdString();
+    }
 }
 
 } // namespace
