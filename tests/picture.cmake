@@ -1,21 +1,24 @@
 # The decoders of every kind of picture, on the shared sample (skipped where it
 # is absent) and on damaged and hostile pictures of each kind.
 add_executable(picture_tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/SampleReference.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/PictureSniffTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/JpegDecoderTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/JpegRefusalTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/GifDecoderTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/WebpDecoderTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/AvifDecoderTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/SvgDecoderTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/SvgHelperTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/IconSampleTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/BmpDecoderTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/IcoDecoderTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/ThumbnailTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/picture/ThumbnailThreadTest.cpp)
-target_include_directories(picture_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/picture)
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/sample/SampleReference.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/kinds/PictureSniffTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/jpeg/JpegDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/jpeg/JpegRefusalTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/gif/GifDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/webp/WebpDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/avif/AvifDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/svg/SvgDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/svg/SvgHelperTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/icons/IconSampleTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/icons/BmpDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/icons/IcoDecoderTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/thumbnail/ThumbnailTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture/thumbnail/ThumbnailThreadTest.cpp)
+# A folder a room of picture/; their headers are included by bare name.
+foreach(room sample kinds jpeg gif webp avif svg icons thumbnail)
+  target_include_directories(picture_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/picture/${room})
+endforeach()
 # libwebp's encoder makes the thumbnails' lossless WebP.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PICTURE_TESTS_WEBP REQUIRED IMPORTED_TARGET libwebp)
