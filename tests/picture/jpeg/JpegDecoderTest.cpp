@@ -19,15 +19,7 @@
 namespace {
 
 using namespace jpegtest;
-using jpegfixture::Build;
-using jpegfixture::Bytes;
-using jpegfixture::ExifEntry;
-using jpegfixture::ExifPayload;
-using jpegfixture::ExifSegment;
-using jpegfixture::FlatJpeg;
-using jpegfixture::Segment;
-
-bool Decode(const Bytes& bytes, PictureCanvas& canvas) { return DecodeJpeg(bytes, canvas); }
+using namespace jpegfixture;
 
 // The stored pixel that orientation shows at (x, y), for a storedWidth x
 // storedHeight picture: written from what each orientation means, apart from

@@ -18,15 +18,7 @@
 namespace {
 
 using namespace jpegtest;
-using jpegfixture::Build;
-using jpegfixture::Bytes;
-using jpegfixture::ExifEntry;
-using jpegfixture::ExifPayload;
-using jpegfixture::ExifSegment;
-using jpegfixture::FlatJpeg;
-using jpegfixture::Segment;
-
-bool Decode(const Bytes& bytes, PictureCanvas& canvas) { return DecodeJpeg(bytes, canvas); }
+using namespace jpegfixture;
 
 } // namespace
 

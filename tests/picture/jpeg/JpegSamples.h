@@ -3,6 +3,7 @@
 // sizes, a canvas pixel's colour, and a grid of flat blocks whose every turn,
 // mirror or shift shows.
 
+#include "JpegDecoder.h"
 #include "JpegFixture.h"
 #include "PictureCanvas.h"
 #include "SampleReference.h"
@@ -14,6 +15,8 @@
 #include <filesystem>
 
 namespace jpegtest {
+
+inline bool Decode(const jpegfixture::Bytes& bytes, PictureCanvas& canvas) { return DecodeJpeg(bytes, canvas); }
 
 using jpegfixture::FlatJpeg;
 

@@ -38,26 +38,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using svgfixture::Answer;
-using svgfixture::Base64;
-using svgfixture::Bytes;
-using svgfixture::Children;
-using svgfixture::ConvolveFilter;
-using svgfixture::DeclaredPng;
-using svgfixture::FakeHelper;
-using svgfixture::HasRed;
-using svgfixture::LimitOf;
-using svgfixture::NoChildLeft;
-using svgfixture::OutsideWorld;
-using svgfixture::ProcField;
-using svgfixture::Png;
-using svgfixture::Repeat;
-using svgfixture::Rgb;
-using svgfixture::SameCanvas;
-using svgfixture::Svg;
-using svgfixture::StatusKilobytes;
-using svgfixture::Text;
-using svgfixture::With;
+using namespace svgfixture;
 using svgprotocol::Status;
 using picturetest::Compare;
 using picturetest::ReadAll;
