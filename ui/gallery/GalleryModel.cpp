@@ -1,7 +1,6 @@
 #include "GalleryModel.h"
 
 #include "CheckListBox.h"
-#include "PictureFacts.h"
 #include "ThumbnailImage.h"
 
 namespace {
@@ -47,10 +46,8 @@ void GalleryModel::SetOutcome(int position, const ThumbnailOutcome& outcome)
         return;
     Cell& cell = cells_[static_cast<std::size_t>(position)];
     cell.kind = outcome.kind;
-    if (outcome.facts) {
-        cell.width = outcome.facts->width;
-        cell.height = outcome.facts->height;
-    }
+    if (outcome.facts)
+        cell.facts = outcome.facts;
     cell.picture = outcome.thumbnail ? ThumbnailImage(*outcome.thumbnail) : QImage();
     cell.state = cell.picture.isNull() ? CellState::Failed : CellState::Made;
     cell.reason = cell.state == CellState::Failed
@@ -76,8 +73,8 @@ QString GalleryModel::ToolTipOf(const Cell& cell) const
     };
     if (cell.state == CellState::Failed)
         add(KindText(cell.kind) + QStringLiteral(": ") + cell.reason);
-    else if (cell.width != 0)
-        add(QString::fromStdString(DescribePicture({cell.kind, cell.width, cell.height, 1})));
+    else if (cell.facts)
+        add(QString::fromStdString(DescribePicture(*cell.facts)));
     return text;
 }
 
@@ -94,8 +91,8 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
     case StateRole: return static_cast<int>(cell.state);
     case KindNameRole: return KindText(cell.kind);
     case KindRole: return static_cast<int>(cell.kind);
-    case WidthRole: return cell.width;
-    case HeightRole: return cell.height;
+    case WidthRole: return cell.facts ? cell.facts->width : 0u;
+    case HeightRole: return cell.facts ? cell.facts->height : 0u;
     case NewestRole: return static_cast<qint64>(cell.entry.newestMicros);
     case PositionRole: return index.row();
     default: return {};

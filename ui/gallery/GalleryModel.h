@@ -4,6 +4,7 @@
 // The tick is the list's own: the model reads and writes the list's entry,
 // and passes the list's changes on, so that there is one state, never two.
 
+#include "PictureFacts.h"
 #include "PictureKind.h"
 #include "Thumbnail.h"
 
@@ -55,8 +56,7 @@ private:
         CellState state = CellState::Waiting;
         QImage picture;
         PictureKind kind = PictureKind::Png;  // told by content once made
-        std::uint32_t width = 0;
-        std::uint32_t height = 0;
+        std::optional<PictureFacts> facts;    // what its headers say, once read
         QString reason;  // why it could not be drawn
     };
 

@@ -292,6 +292,12 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+QString MainForm::EntryToolTip(const ImageRecord& record) const
+{
+    return record.Kind == CacheKind::Wine ? ToolTipText(MAinModule::IndexEntryOf(cacheIndex_, record))
+                                          : ToolTipText(record);
+}
+
 QString MainForm::ListToolTip(int position) const
 {
     const QListWidgetItem* item = ImageList.item(position);
@@ -386,7 +392,8 @@ std::vector<GalleryEntry> MainForm::GalleryEntries() const
         const std::int64_t newest = record.LastUsedMicros != 0
                                         ? record.LastUsedMicros
                                         : platform::ModificationTimeMicros(record.FullPath).value_or(0);
-        entries.push_back({ImageList.item(position)->text(), ListToolTip(position), record.Picture, newest});
+        // The lines the search gave, not the picture's line a hover may have added since.
+        entries.push_back({ImageList.item(position)->text(), EntryToolTip(record), record.Picture, newest});
     }
     return entries;
 }
@@ -422,9 +429,7 @@ void MainForm::SearchButton_Click()
     for (std::int16_t slot = 1; slot <= count && MAinModule::IsValidSlot(slot); ++slot) {
         const ImageRecord& record = MAinModule::ImageRecords[static_cast<std::size_t>(slot)];
         ImageList.AddItem(ListText(record));
-        ImageList.item(ImageList.count() - 1)
-            ->setToolTip(record.Kind == CacheKind::Wine ? ToolTipText(MAinModule::IndexEntryOf(cacheIndex_, record))
-                                                        : ToolTipText(record));
+        ImageList.item(ImageList.count() - 1)->setToolTip(EntryToolTip(record));
     }
     platform::SetMousePointer(platform::vbDefault);
     // What the tooltip and the gallery showed belongs to the last search.

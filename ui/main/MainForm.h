@@ -84,6 +84,9 @@ private:
     // The records the last search found, position i slot i + 1.
     static std::vector<ImageRecord> FoundRecords();
     std::vector<GalleryEntry> GalleryEntries() const;
+    // What a record's list entry says when the search lists it.
+    QString EntryToolTip(const ImageRecord& record) const;
+    // What the list entry at position says now (with its picture's line once made).
     QString ListToolTip(int position) const;
     void ShowToolTip(int position, const QPoint& globalPos);
     void Thumbnail_Arrived(int position, std::int32_t box, const ThumbnailOutcome& outcome);

@@ -82,4 +82,19 @@ TEST_F(ToolTipPictureTest, ATinyPictureIsEnlargedTwiceAtMostAndADamagedOneSaysSo
     EXPECT_EQ(list.item(broken)->toolTip(), "http://pics.test/broken.png\nimage/png");
 }
 
+// A gallery opened after a hover says the picture's line once, as the tooltip does.
+TEST_F(ToolTipPictureTest, TheGalleryOpenedAfterAHoverSaysThePicturesLineOnce)
+{
+    MainForm form;
+    SearchAndWait(form);
+    auto& list = List(form);
+    const int banner = Row(list, "banner.png");
+    Hover(list, banner);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.item(banner)->toolTip().contains("Picture:"); }, 10000));
+
+    const GalleryWindow& gallery = OpenGallery(form);
+    EXPECT_EQ(gallery.Model().index(banner).data(Qt::ToolTipRole).toString(),
+              "http://pics.test/banner.png\nimage/png\nPicture: PNG, 200 x 100 pixels");
+}
+
 } // namespace
